@@ -1,0 +1,102 @@
+// The converter's XML layer over libxml2: a profile document parsed from bytes (no node
+// auto-creation) and an inventory document built in memory (children created on demand).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace lwxml {
+
+// Every failure of the layer: parse errors, missing nodes, the text-reading rule.
+class XmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class XmlDocument;
+
+// A handle to a node of a document. It owns nothing and stays valid while its document lives.
+// A default-constructed handle is "none".
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit XmlNode(_xmlNode* node) : node_(node) {}
+
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const XmlNode& other) const { return node_ == other.node_; }
+
+    bool IsElement() const;
+    // Tag name of an element; "#text", "#cdata-section", "#comment" for the others.
+    std::string NodeName() const;
+
+    // The text of the only text or CDATA child; empty when there is no child at all. Anything
+    // else throws XmlError("Element does not contain a single text node").
+    std::string Text() const;
+    // Replaces the children by one text node (none when `text` is empty).
+    void SetText(std::string_view text);
+    // Text() as a value: no value (nullopt) when the text is empty. Throws where Text() throws.
+    std::optional<std::string> Value() const;
+
+    XmlNode NextSibling() const;
+    XmlNode Parent() const;
+
+    // The child list: every child node, elements and text alike, in document order.
+    int ChildCount() const;
+    XmlNode Child(int index) const;  // throws XmlError when out of range
+    XmlNode FirstChild() const;
+    // The first child element named exactly `name`. In a profile document a missing child
+    // throws XmlError("Node \"name\" not found"); in an inventory document it is appended as
+    // a new empty element, last.
+    XmlNode ChildByName(std::string_view name) const;
+    // Appends a new empty element, last, and gives it.
+    XmlNode AddChild(std::string_view name) const;
+
+    _xmlNode* raw() const { return node_; }
+
+private:
+    _xmlNode* node_ = nullptr;
+};
+
+class XmlDocument {
+public:
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Parses a whole document from its bytes; the declared encoding decides the decoding (no
+    // declaration: UTF-8). Whitespace-only text nodes are dropped. Nothing but these bytes is
+    // read: no DTD or external entity, no network. A document that declares an entity or keeps
+    // an entity reference is refused. Throws XmlError with the parser's message, line and column.
+    // The result has node auto-creation off.
+    static std::unique_ptr<XmlDocument> Parse(std::string_view bytes);
+
+    // A new, empty document (version "1.0", encoding "UTF-8") with node auto-creation on.
+    static std::unique_ptr<XmlDocument> Create();
+
+    bool NodeAutoCreate() const { return autoCreate_; }
+    void SetNodeAutoCreate(bool on) { autoCreate_ = on; }
+
+    // None when the document has no root yet.
+    XmlNode DocumentElement() const;
+    // Adds the root element; throws XmlError when there already is one.
+    XmlNode AddRoot(std::string_view name);
+
+    // The whole document: `<?xml version="1.0" encoding="UTF-8"?>`, then the elements without
+    // indentation or whitespace between them.
+    std::string SaveToString() const;
+
+    _xmlDoc* raw() const { return doc_; }
+
+private:
+    explicit XmlDocument(_xmlDoc* doc, bool autoCreate);
+    _xmlDoc* doc_;
+    bool autoCreate_;
+};
+
+}  // namespace lwxml

@@ -1,0 +1,51 @@
+// Small helpers the converter's tests share: scratch folders and whole-file reads and writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lwtest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes. path() ends with "/".
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + name
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// The folder of the running test executable, ending with "/". Each test executable has a
+// folder of its own, so tests may create "Files" and "Data" there.
+std::string ExecutableFolder();
+
+// Creates (or empties) `folder`/`name` and removes it again when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder(const std::string& folder, std::string_view name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }  // ends with "/"
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+void RemoveAll(const std::string& path);
+
+// A project file, by its path below the source folder (LW_SOURCE_DIR, set by CTest).
+std::string SourcePath(std::string_view relative);
+
+}  // namespace lwtest
