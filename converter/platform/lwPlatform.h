@@ -15,7 +15,8 @@ inline constexpr char kPathDelimiter = '/';
 std::string ExecutablePath();
 
 // Names (not paths) of the regular files in `folder` whose names match `mask`, in the order the
-// system lists them. "*" and "*.*" match every name; otherwise "*" and "?" are wildcards.
+// system lists them. "*" and "*.*" match every name; otherwise "*" and "?" are wildcards and
+// letters match without regard to case.
 // Hidden entries (a leading ".") and anything that is not a regular file once links are
 // followed are left out; subfolders are not entered. A missing or unreadable folder gives an
 // empty list. Throws std::system_error when reading the listing fails part-way.

@@ -1,0 +1,132 @@
+#include "lwFileConversion.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "platform/lwPlatform.h"
+
+namespace {
+
+std::string ExtractFileExt(const std::string& FileName) {
+    const size_t dot = FileName.find_last_of(".:/");
+    if (dot == std::string::npos || FileName[dot] != '.') {
+        return {};
+    }
+    return FileName.substr(dot);
+}
+
+size_t CheckedIndex(int Index, size_t Count) {
+    if (Index < 0 || static_cast<size_t>(Index) >= Count) {
+        throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+    }
+    return static_cast<size_t>(Index);
+}
+
+}  // namespace
+
+TlwFileConversionRuleItem& TlwFileConversionRuleList::Add() {
+    FItems.push_back(std::make_unique<TlwFileConversionRuleItem>());
+    return *FItems.back();
+}
+
+const TlwFileConversionRuleItem* TlwFileConversionRuleList::FindRule(
+    const std::string& FileName) const {
+    const std::string extension = ExtractFileExt(FileName);
+    for (const auto& rule : FItems) {
+        if (lwplatform::SameText(rule->Extension, extension)) {
+            return rule.get();
+        }
+    }
+    return nullptr;
+}
+
+TlwFileConversionRuleItem& TlwFileConversionRuleList::GetItem(int Index) {
+    return *FItems[CheckedIndex(Index, FItems.size())];
+}
+
+const TlwFileConversionRuleItem& TlwFileConversionRuleList::GetItem(int Index) const {
+    return *FItems[CheckedIndex(Index, FItems.size())];
+}
+
+std::string AppendBackslash(const std::string& Path) {
+    if (!Path.empty() && Path.back() == lwplatform::kPathDelimiter) {
+        return Path;
+    }
+    return Path + lwplatform::kPathDelimiter;
+}
+
+std::string GetProgramFolder(bool WithBackslash) {
+    const std::string exe = lwplatform::ExecutablePath();
+    const size_t cut = exe.rfind(lwplatform::kPathDelimiter);
+    if (cut == std::string::npos) {
+        // Going on would put the folders at the root of the file system.
+        throw std::runtime_error("Cannot find the program's folder");
+    }
+    const std::string folder = exe.substr(0, cut + 1);
+    return WithBackslash ? AppendBackslash(folder) : folder;
+}
+
+int FindFolderFiles(const std::string& Folder, const std::string& Mask,
+                    std::vector<std::string>& List) {
+    const std::string folder = AppendBackslash(Folder);
+    int count = 0;
+    try {
+        for (const std::string& name : lwplatform::ListFolderFiles(folder, Mask)) {
+            List.push_back(folder + name);
+            ++count;
+        }
+    } catch (const std::exception&) {
+        return -1;  // what was appended stays
+    }
+    return count;
+}
+
+TlwSorvelt::~TlwSorvelt() = default;
+
+bool TlwSorvelt::ScanInputFolder() {
+    try {
+        FFiles.clear();
+        FindFolderFiles(InputFolder(), "*.*", FFiles);
+        // The tie-break keeps names that differ only in case in one order from run to run.
+        std::sort(FFiles.begin(), FFiles.end(), [](const std::string& a, const std::string& b) {
+            return lwplatform::CompareText(a, b, true) < 0;
+        });
+        return true;
+    } catch (const std::exception& error) {
+        SetError(error.what());
+        return false;
+    }
+}
+
+const std::string& TlwSorvelt::InputFiles(int Index) const {
+    return FFiles[CheckedIndex(Index, FFiles.size())];
+}
+
+bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFileName) {
+    FFileName = FileName;
+    const TlwFileConversionRuleItem* rule = FRules.FindRule(FFileName);
+    if (rule == nullptr) {
+        SetError("Unknown file type.");
+        return false;
+    }
+    if (rule->Converter == nullptr) {
+        throw std::logic_error("No converter set for \"" + rule->Extension + "\"");
+    }
+    std::string errorMessage;
+    if (!rule->Converter(FFileName, OutputFolder(), FOutputFileName, errorMessage)) {
+        SetError(errorMessage);
+        return false;
+    }
+    OutputFileName = FOutputFileName;
+    return true;
+}
+
+std::string TlwSorvelt::InputFolder() const {
+    return FInputFolder.empty() ? GetProgramFolder(true) + "Files/" : AppendBackslash(FInputFolder);
+}
+
+std::string TlwSorvelt::OutputFolder() const {
+    return FOutputFolder.empty() ? GetProgramFolder(true) + "Data/"
+                                 : AppendBackslash(FOutputFolder);
+}

@@ -1,0 +1,266 @@
+#include "platform/lwPlatform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace lwplatform {
+
+namespace {
+
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+[[noreturn]] void ThrowWriteError(const std::string& path, int error) {
+    throw std::runtime_error("Cannot write file \"" + path + "\": " + Reason(error));
+}
+
+// Windows-style wildcards: "*" any run of characters, "?" any one, letters without regard to
+// case. Iterative with one backtrack point, so no pattern can make it blow up.
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (mask == "*" || mask == "*.*") {
+        return true;  // also names without a dot, as the original platform does
+    }
+    size_t n = 0;
+    size_t m = 0;
+    size_t starMask = std::string_view::npos;
+    size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || FoldCase(mask[m]) == FoldCase(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') {
+        ++m;
+    }
+    return m == mask.size();
+}
+
+class DirCloser {
+  public:
+    explicit DirCloser(DIR* dir) : dir_(dir) {}
+    ~DirCloser() { closedir(dir_); }
+    DirCloser(const DirCloser&) = delete;
+    DirCloser& operator=(const DirCloser&) = delete;
+
+  private:
+    DIR* dir_;
+};
+
+class FdCloser {
+  public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    // Closes now so that the caller sees the result (a delayed write error shows up here).
+    int Close() {
+        int result = close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+// umask() can only be read by setting it, which races with other threads; the kernel reports
+// it here without changing it.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);  // may have been cut short
+    }
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return names;  // missing, not a folder or not readable: nothing to list
+    }
+    DirCloser closer(dir);
+    const int dirFd = dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                throw std::system_error(errno, std::generic_category(),
+                                        "Cannot list folder \"" + folder + "\"");
+            }
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name.empty() || name.front() == '.' || !MatchesMask(name, mask)) {
+            continue;
+        }
+        // Follows links: a link to a file counts as that file, a broken one is skipped.
+        struct stat info {};
+        if (fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+        return false;  // read-only
+    }
+    return unlink(path.c_str()) == 0;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("Cannot open file \"" + path + "\": " + Reason(errno));
+    }
+    FdCloser closer(fd);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("Cannot read file \"" + path + "\": " + Reason(errno));
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    const size_t cut = path.rfind(kPathDelimiter);
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    // A hidden name, so that a listing of the folder never picks up a half-written file.
+    std::string temp = folder + "." + name + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        ThrowWriteError(path, errno);
+    }
+    FdCloser closer(fd);
+    const auto failAndRemove = [&](int error) {
+        unlink(temp.c_str());
+        ThrowWriteError(path, error);
+    };
+
+    // mkstemp makes the file private; give it what the target had, or what a newly created
+    // file would get.
+    struct stat info {};
+    const mode_t mode = (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                            ? (info.st_mode & 07777)
+                            : (0666 & ~CurrentUmask());
+    if (fchmod(fd, mode) != 0) {
+        failAndRemove(errno);
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failAndRemove(errno);
+        } else {
+            done += static_cast<size_t>(wrote);
+        }
+    }
+    if (fsync(fd) != 0) {
+        failAndRemove(errno);
+    }
+    if (closer.Close() != 0) {
+        failAndRemove(errno);
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        failAndRemove(errno);
+    }
+}
+
+int CompareText(std::string_view a, std::string_view b, bool tieBreak) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
+        const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    if (!tieBreak) {
+        return 0;
+    }
+    const int bytes = a.compare(b);  // char_traits<char> compares as unsigned char
+    return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
+
+std::string UpperCase(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+}  // namespace lwplatform
