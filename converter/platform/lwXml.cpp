@@ -1,0 +1,388 @@
+#include "platform/lwXml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <string>
+
+namespace lwxml {
+
+namespace {
+
+const char* const kNotSingleText = "Element does not contain a single text node";
+
+std::string ToString(const xmlChar* s) {
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
+
+const xmlChar* Xc(const std::string& s) {
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+
+// What one parse collects: the first error decides the message.
+struct ParseState {
+    xmlParserCtxtPtr ctxt = nullptr;
+    std::string firstError;
+    bool failed = false;
+
+    void Fail(std::string message, int line, int column) {
+        if (failed)
+            return;
+        failed = true;
+        // libxml2's messages may span lines ("...encoding !\nBytes: ..."); keep one line.
+        for (char& c : message)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        while (!message.empty() && message.back() == ' ')
+            message.pop_back();
+        if (line <= 0 && ctxt && ctxt->input) {
+            line = ctxt->input->line;
+            column = ctxt->input->col;
+        }
+        firstError =
+            message + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+    }
+
+    void FailHere(const std::string& message) {
+        int line = 0, column = 0;
+        if (ctxt && ctxt->input) {
+            line = ctxt->input->line;
+            column = ctxt->input->col;
+        }
+        Fail(message, line, column);
+    }
+};
+
+void Collect(ParseState* state, const xmlError* error) {
+    if (!state || !error || error->level == XML_ERR_WARNING || error->level == XML_ERR_NONE)
+        return;
+    // For parser errors int2 holds the column.
+    state->Fail(error->message ? error->message : "XML parse error", error->line, error->int2);
+}
+
+ParseState* StateOf(void* ctx) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+}
+
+void OnContextError(void* userData, xmlErrorPtr error) {
+    Collect(StateOf(userData), error);
+}
+
+void OnThreadError(void* state, xmlErrorPtr error) {
+    Collect(static_cast<ParseState*>(state), error);
+}
+
+// Entities are refused the moment they are declared, before anything could expand them.
+void RefuseEntity(void* ctx, const xmlChar* name) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ParseState* state = StateOf(ctx))
+        state->FailHere("The document declares the entity \"" + ToString(name) +
+                        "\"; entities are not allowed");
+    xmlStopParser(ctxt);
+}
+
+void OnEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    RefuseEntity(ctx, name);
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+    RefuseEntity(ctx, name);
+}
+
+// Nothing outside the given bytes is ever read.
+void OnExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+xmlParserInputPtr OnResolveEntity(void* ctx, const xmlChar*, const xmlChar* systemId) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ParseState* state = StateOf(ctx))
+        state->FailHere("The document refers to the external resource \"" + ToString(systemId) +
+                        "\"; external resources are not read");
+    xmlStopParser(ctxt);
+    return nullptr;
+}
+
+// Errors raised outside the context (the encoding layer) go to the thread's handler; catch
+// them for the duration of one parse and give the previous handler back afterwards.
+class ThreadErrorScope {
+  public:
+    explicit ThreadErrorScope(ParseState* state)
+        : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
+        xmlSetStructuredErrorFunc(state, OnThreadError);
+    }
+    ~ThreadErrorScope() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
+    ThreadErrorScope(const ThreadErrorScope&) = delete;
+    ThreadErrorScope& operator=(const ThreadErrorScope&) = delete;
+
+  private:
+    xmlStructuredErrorFunc previous_;
+    void* previousContext_;
+};
+
+struct ContextDeleter {
+    void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+struct DocDeleter {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+bool IsWhitespaceOnly(const xmlChar* s) {
+    if (!s)
+        return true;
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    return true;
+}
+
+// Drops whitespace-only text nodes; gives false when an entity reference survived.
+bool Tidy(xmlNodePtr node) {
+    for (xmlNodePtr child = node->children; child;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_ENTITY_REF_NODE)
+            return false;
+        if (child->type == XML_TEXT_NODE && IsWhitespaceOnly(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE && !Tidy(child)) {
+            return false;
+        }
+        child = next;
+    }
+    return true;
+}
+
+bool DeclaresEntities(xmlDocPtr doc) {
+    for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
+        if (!dtd)
+            continue;
+        for (xmlNodePtr n = dtd->children; n; n = n->next)
+            if (n->type == XML_ENTITY_DECL)
+                return true;
+    }
+    return false;
+}
+
+void RemoveChildren(xmlNodePtr node) {
+    while (xmlNodePtr child = node->children) {
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+}
+
+xmlNodePtr Require(_xmlNode* node) {
+    if (!node)
+        throw XmlError("Operation on a nil XML node");
+    return node;
+}
+
+}  // namespace
+
+bool XmlNode::IsElement() const {
+    return node_ && node_->type == XML_ELEMENT_NODE;
+}
+
+std::string XmlNode::NodeName() const {
+    xmlNodePtr n = Require(node_);
+    switch (n->type) {
+        case XML_ELEMENT_NODE:
+            if (n->ns && n->ns->prefix)
+                return ToString(n->ns->prefix) + ":" + ToString(n->name);
+            return ToString(n->name);
+        case XML_TEXT_NODE:
+            return "#text";
+        case XML_CDATA_SECTION_NODE:
+            return "#cdata-section";
+        case XML_COMMENT_NODE:
+            return "#comment";
+        case XML_DOCUMENT_NODE:
+            return "#document";
+        default:
+            return ToString(n->name);
+    }
+}
+
+std::string XmlNode::Text() const {
+    xmlNodePtr n = Require(node_);
+    if (n->type != XML_ELEMENT_NODE)
+        return ToString(n->content);
+    xmlNodePtr child = n->children;
+    if (!child)
+        return std::string();
+    if (child->next || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE))
+        throw XmlError(kNotSingleText);
+    return ToString(child->content);
+}
+
+void XmlNode::SetText(std::string_view text) {
+    xmlNodePtr n = Require(node_);
+    if (n->type != XML_ELEMENT_NODE) {
+        xmlNodeSetContentLen(n, reinterpret_cast<const xmlChar*>(text.data()),
+                             static_cast<int>(text.size()));
+        return;
+    }
+    RemoveChildren(n);
+    if (text.empty())
+        return;
+    // A plain text node: the text is never read as markup or entity references.
+    xmlNodePtr t = xmlNewDocTextLen(n->doc, reinterpret_cast<const xmlChar*>(text.data()),
+                                    static_cast<int>(text.size()));
+    if (!t || !xmlAddChild(n, t)) {
+        xmlFreeNode(t);
+        throw XmlError("Out of memory setting the text of an XML element");
+    }
+}
+
+std::optional<std::string> XmlNode::Value() const {
+    std::string text = Text();
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+XmlNode XmlNode::NextSibling() const {
+    return XmlNode(Require(node_)->next);
+}
+
+XmlNode XmlNode::Parent() const {
+    xmlNodePtr parent = Require(node_)->parent;
+    // The document itself is not a node of the tree here.
+    if (!parent || parent->type == XML_DOCUMENT_NODE)
+        return XmlNode();
+    return XmlNode(parent);
+}
+
+int XmlNode::ChildCount() const {
+    int count = 0;
+    for (xmlNodePtr c = Require(node_)->children; c; c = c->next)
+        ++count;
+    return count;
+}
+
+XmlNode XmlNode::Child(int index) const {
+    xmlNodePtr c = Require(node_)->children;
+    for (int i = 0; c && i < index; ++i)
+        c = c->next;
+    if (index < 0 || !c)
+        throw XmlError("List index out of bounds (" + std::to_string(index) + ")");
+    return XmlNode(c);
+}
+
+XmlNode XmlNode::FirstChild() const {
+    return XmlNode(Require(node_)->children);
+}
+
+XmlNode XmlNode::ChildByName(std::string_view name) const {
+    xmlNodePtr n = Require(node_);
+    const std::string wanted(name);
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, Xc(wanted)))
+            return XmlNode(c);
+    auto owner = n->doc ? static_cast<const XmlDocument*>(n->doc->_private) : nullptr;
+    if (owner && owner->NodeAutoCreate())
+        return AddChild(name);
+    throw XmlError("Node \"" + wanted + "\" not found");
+}
+
+XmlNode XmlNode::AddChild(std::string_view name) const {
+    xmlNodePtr n = Require(node_);
+    const std::string tag(name);
+    xmlNodePtr child = xmlNewDocNode(n->doc, nullptr, Xc(tag), nullptr);
+    if (!child || !xmlAddChild(n, child)) {
+        xmlFreeNode(child);
+        throw XmlError("Could not add the XML element \"" + tag + "\"");
+    }
+    return XmlNode(child);
+}
+
+XmlDocument::XmlDocument(_xmlDoc* doc, bool autoCreate) : doc_(doc), autoCreate_(autoCreate) {
+    // ChildByName finds its document, and so the auto-create flag, through here.
+    doc_->_private = this;
+}
+
+XmlDocument::~XmlDocument() {
+    xmlFreeDoc(doc_);
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw XmlError("The document is too large to parse");
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt || !ctxt->sax)
+        throw XmlError("Out of memory creating the XML parser");
+
+    ParseState state;
+    state.ctxt = ctxt.get();
+    ctxt->_private = &state;
+    xmlSAXHandlerPtr sax = ctxt->sax;
+    sax->serror = OnContextError;
+    sax->entityDecl = OnEntityDecl;
+    sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+    sax->externalSubset = OnExternalSubset;
+    sax->resolveEntity = OnResolveEntity;
+
+    std::unique_ptr<xmlDoc, DocDeleter> doc;
+    {
+        ThreadErrorScope scope(&state);
+        // An empty view may have no buffer at all; the parser then reports "Document is empty".
+        const char* data = bytes.empty() ? "" : bytes.data();
+        doc.reset(xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(bytes.size()), nullptr,
+                                    nullptr, XML_PARSE_NONET));
+    }
+    state.ctxt = nullptr;
+    if (!state.failed && (!doc || !ctxt->wellFormed))
+        state.Fail("The document is not well-formed", 0, 0);
+    if (state.failed)
+        throw XmlError(state.firstError);
+
+    xmlNodePtr root = xmlDocGetRootElement(doc.get());
+    if (!root)
+        throw XmlError("The document has no root element");
+    if (DeclaresEntities(doc.get()))
+        throw XmlError("The document declares entities; entities are not allowed");
+    if (!Tidy(root))
+        throw XmlError(
+            "The document keeps an entity reference that was not expanded; entities are not "
+            "allowed");
+
+    return std::unique_ptr<XmlDocument>(new XmlDocument(doc.release(), false));
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Create() {
+    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlNewDoc(BAD_CAST "1.0"));
+    if (!doc)
+        throw XmlError("Out of memory creating an XML document");
+    doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+    return std::unique_ptr<XmlDocument>(new XmlDocument(doc.release(), true));
+}
+
+XmlNode XmlDocument::DocumentElement() const {
+    return XmlNode(xmlDocGetRootElement(doc_));
+}
+
+XmlNode XmlDocument::AddRoot(std::string_view name) {
+    if (xmlDocGetRootElement(doc_))
+        throw XmlError("The document already has a root element");
+    const std::string tag(name);
+    xmlNodePtr root = xmlNewDocNode(doc_, nullptr, Xc(tag), nullptr);
+    if (!root)
+        throw XmlError("Could not add the XML element \"" + tag + "\"");
+    xmlDocSetRootElement(doc_, root);
+    return XmlNode(root);
+}
+
+std::string XmlDocument::SaveToString() const {
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc_, &buffer, &size, "UTF-8", 0);
+    if (!buffer)
+        throw XmlError("Could not write the XML document");
+    std::string out(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
+    xmlFree(buffer);
+    return out;
+}
+
+}  // namespace lwxml
