@@ -1,0 +1,36 @@
+// A file item: a path in the file system that may or may not exist yet.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace lwfw {
+
+// The folder of the running executable, ending with "/". Throws FileError when it cannot be
+// found out.
+QString ProgramFolder();
+
+class FolderItem {
+  public:
+    // Path mode 0: a bare name resolves in the program's folder. Other modes are not offered
+    // and throw std::invalid_argument; the program's folder unknown throws FileError.
+    FolderItem(const QString& name, int pathMode);
+
+    const QString& Path() const { return path_; }
+    // Whether anything (file, folder, link target) exists at Path(). A missing item gives
+    // false; throws FileError when the system cannot tell (a folder on the way unreadable).
+    bool Exists() const;
+
+    // The whole file as bytes. Throws FileError naming the path and the system's reason.
+    QByteArray ReadContents() const;
+    // Replaces the file safely: writes a temporary file in the same folder, flushes it to disk
+    // and renames it over Path(). On failure the temporary file is removed, an earlier file
+    // stays as it was, and FileError names the path and the reason. An earlier file's
+    // permissions are kept. The folder is never created.
+    void ReplaceContents(const QByteArray& bytes) const;
+
+  private:
+    QString path_;
+};
+
+}  // namespace lwfw

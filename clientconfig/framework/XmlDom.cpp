@@ -1,0 +1,331 @@
+#include "framework/XmlDom.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>  // xmlCreateMemoryParserCtxt
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <new>
+#include <string>
+
+#include "framework/Errors.h"
+#include "framework/FolderItem.h"
+
+namespace lwfw {
+
+namespace {
+
+const xmlChar* Xml(const QByteArray& utf8) {
+    return reinterpret_cast<const xmlChar*>(utf8.constData());
+}
+
+QString FromXml(const xmlChar* text) {
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+// What one parse reports: the first error libxml2 raises (warnings are ignored) and whether
+// the document was refused for declaring or using an entity.
+struct ParseReport {
+    std::string error;
+    int line = 0;
+    int column = 0;
+    std::string refused;
+};
+
+void OnStructuredError(void* userData, xmlErrorPtr error) {
+    auto* report = static_cast<ParseReport*>(userData);
+    if (error == nullptr || error->level < XML_ERR_ERROR || !report->error.empty()) {
+        return;
+    }
+    std::string message = error->message ? error->message : "unknown error";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    report->error = message.empty() ? "unknown error" : message;
+    report->line = error->line;
+    report->column = error->int2;
+}
+
+// libxml2's few unstructured messages; everything that fails a parse also comes as a
+// structured error, so these are only kept off stderr.
+void OnGenericError(void*, const char*, ...) {}
+
+// Routes libxml2's messages to `report` for as long as it lives, never to stderr.
+class ErrorCapture {
+  public:
+    explicit ErrorCapture(ParseReport* report)
+        : oldStructured_(xmlStructuredError),
+          oldStructuredContext_(xmlStructuredErrorContext),
+          oldGeneric_(xmlGenericError),
+          oldGenericContext_(xmlGenericErrorContext) {
+        xmlSetStructuredErrorFunc(report, OnStructuredError);
+        xmlSetGenericErrorFunc(nullptr, OnGenericError);
+    }
+    ~ErrorCapture() {
+        xmlSetStructuredErrorFunc(oldStructuredContext_, oldStructured_);
+        xmlSetGenericErrorFunc(oldGenericContext_, oldGeneric_);
+    }
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+  private:
+    xmlStructuredErrorFunc oldStructured_;
+    void* oldStructuredContext_;
+    xmlGenericErrorFunc oldGeneric_;
+    void* oldGenericContext_;
+};
+
+void Refuse(void* ctx, const std::string& why) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* report = static_cast<ParseReport*>(ctxt->_private);
+    if (report->refused.empty()) {
+        report->refused = why;
+        report->line = xmlSAX2GetLineNumber(ctxt);
+        report->column = xmlSAX2GetColumnNumber(ctxt);
+    }
+    xmlStopParser(ctxt);
+}
+
+// Entities are refused outright: their expansion is the one way a small file can make the
+// parser build something huge, and a settings file has no use for them.
+void OnEntityDecl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    Refuse(ctx, "the document declares the entity \"" +
+                    std::string(reinterpret_cast<const char*>(name)) + "\"");
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+    OnEntityDecl(ctx, name, 0, nullptr, nullptr, nullptr);
+}
+
+void OnReference(void* ctx, const xmlChar* name) {
+    Refuse(ctx, "the document refers to the entity \"" +
+                    std::string(reinterpret_cast<const char*>(name)) + "\"");
+}
+
+[[noreturn]] void ThrowParseFailure(const QString& path, const std::string& why, int line,
+                                    int column) {
+    std::string message = "Cannot read the XML document \"" + path.toStdString() + "\"";
+    if (line > 0) {
+        message += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+    throw XmlError(message + ": " + why);
+}
+
+xmlDocPtr Parse(const QByteArray& bytes, const QString& path) {
+    if (bytes.isEmpty()) {
+        ThrowParseFailure(path, "the file is empty", 0, 0);
+    }
+    ParseReport report;
+    ErrorCapture capture(&report);
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (ctxt == nullptr) {
+        ThrowParseFailure(path, report.error.empty() ? "out of memory" : report.error, 0, 0);
+    }
+    // Only the given bytes count: no network, no DTD loaded, entities never substituted.
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    ctxt->_private = &report;
+    ctxt->sax->entityDecl = OnEntityDecl;
+    ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+    ctxt->sax->reference = OnReference;
+
+    xmlParseDocument(ctxt);
+    xmlDocPtr doc = ctxt->myDoc;
+    const bool ok = ctxt->wellFormed && report.error.empty() && report.refused.empty();
+    ctxt->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        xmlFreeDoc(doc);
+        if (!report.refused.empty()) {
+            ThrowParseFailure(path, report.refused, report.line, report.column);
+        }
+        ThrowParseFailure(path, report.error.empty() ? "not well-formed" : report.error,
+                          report.line, report.column);
+    }
+    return doc;
+}
+
+bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
+    for (; node != nullptr; node = node->parent) {
+        if (node == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// XmlNode
+
+xmlNodePtr XmlNode::Checked() const {
+    if (node_ == nullptr) {
+        throw NilObjectError("An XML node was used that does not exist");
+    }
+    return node_;
+}
+
+QString XmlNode::Name() const {
+    const xmlNodePtr node = Checked();
+    switch (node->type) {
+        case XML_TEXT_NODE:
+            return QStringLiteral("#text");
+        case XML_CDATA_SECTION_NODE:
+            return QStringLiteral("#cdata-section");
+        case XML_COMMENT_NODE:
+            return QStringLiteral("#comment");
+        default:
+            break;
+    }
+    QString name = FromXml(node->name);
+    if (node->type == XML_ELEMENT_NODE && node->ns != nullptr && node->ns->prefix != nullptr) {
+        name = FromXml(node->ns->prefix) + u':' + name;
+    }
+    return name;
+}
+
+QString XmlNode::Value() const {
+    const xmlNodePtr node = Checked();
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        return FromXml(node->content);
+    }
+    return QString();
+}
+
+int XmlNode::ChildCount() const {
+    int count = 0;
+    for (xmlNodePtr child = Checked()->children; child != nullptr; child = child->next) {
+        ++count;
+    }
+    return count;
+}
+
+XmlNode XmlNode::FirstChild() const {
+    return XmlNode(Checked()->children);
+}
+
+XmlNode XmlNode::Child(int index) const {
+    xmlNodePtr child = Checked()->children;
+    for (int i = 0; child != nullptr && i < index; ++i) {
+        child = child->next;
+    }
+    if (index < 0 || child == nullptr) {
+        throw XmlError("No child node at index " + std::to_string(index));
+    }
+    return XmlNode(child);
+}
+
+XmlNode XmlNode::AppendChild(const XmlNode& child) const {
+    const xmlNodePtr parent = Checked();
+    const xmlNodePtr node = child.Checked();
+    if (parent->type != XML_ELEMENT_NODE) {
+        throw XmlError("Only an element can take child nodes");
+    }
+    if (node->doc != parent->doc || node->type == XML_DOCUMENT_NODE) {
+        throw XmlError("The node belongs to another document");
+    }
+    if (IsAncestorOrSelf(node, parent)) {
+        throw XmlError("A node cannot be appended to itself or below itself");
+    }
+    xmlUnlinkNode(node);
+    // Linked by hand: xmlAddChild would merge adjacent text nodes and free the appended one.
+    node->parent = parent;
+    node->prev = parent->last;
+    node->next = nullptr;
+    if (parent->last != nullptr) {
+        parent->last->next = node;
+    } else {
+        parent->children = node;
+    }
+    parent->last = node;
+    return XmlNode(node);
+}
+
+// XmlDocument
+
+XmlDocument::XmlDocument() : doc_(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {
+    if (doc_ == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+XmlDocument::~XmlDocument() {
+    FreeUnplacedNodes();
+    xmlFreeDoc(doc_);
+}
+
+void XmlDocument::FreeUnplacedNodes() {
+    for (xmlNodePtr node : created_) {
+        if (node->parent == nullptr) {
+            xmlFreeNode(node);
+        }
+    }
+    created_.clear();
+}
+
+void XmlDocument::LoadFromFile(const FolderItem& item) {
+    const xmlDocPtr loaded = Parse(item.ReadContents(), item.Path());
+    FreeUnplacedNodes();
+    xmlFreeDoc(doc_);
+    doc_ = loaded;
+}
+
+void XmlDocument::SaveToFile(const FolderItem& item) const {
+    if (xmlDocGetRootElement(doc_) == nullptr) {
+        throw NilObjectError("The XML document has no document element to save");
+    }
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    {
+        ParseReport report;
+        ErrorCapture capture(&report);
+        xmlDocDumpMemoryEnc(doc_, &buffer, &size, "UTF-8");
+        if (buffer == nullptr) {
+            throw XmlError("Cannot write the XML document \"" + item.Path().toStdString() +
+                           "\": " + (report.error.empty() ? "out of memory" : report.error));
+        }
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), size);
+    xmlFree(buffer);
+    item.ReplaceContents(bytes);
+}
+
+XmlNode XmlDocument::DocumentElement() const {
+    return XmlNode(xmlDocGetRootElement(doc_));
+}
+
+XmlNode XmlDocument::CreateElement(const QString& name) {
+    const QByteArray utf8 = name.toUtf8();
+    const xmlNodePtr node = xmlNewDocNode(doc_, nullptr, Xml(utf8), nullptr);
+    if (node == nullptr) {
+        throw std::bad_alloc();
+    }
+    created_.push_back(node);
+    return XmlNode(node);
+}
+
+XmlNode XmlDocument::CreateTextNode(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const xmlNodePtr node = xmlNewDocText(doc_, Xml(utf8));
+    if (node == nullptr) {
+        throw std::bad_alloc();
+    }
+    created_.push_back(node);
+    return XmlNode(node);
+}
+
+XmlNode XmlDocument::AppendChild(const XmlNode& child) {
+    const xmlNodePtr node = child.Checked();
+    if (node->type != XML_ELEMENT_NODE || node->doc != doc_) {
+        throw XmlError("Only an element of this document can be its document element");
+    }
+    if (xmlDocGetRootElement(doc_) != nullptr) {
+        throw XmlError("The XML document already has a document element");
+    }
+    xmlUnlinkNode(node);
+    xmlDocSetRootElement(doc_, node);
+    return XmlNode(node);
+}
+
+}  // namespace lwfw

@@ -1,0 +1,381 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ClientSettings.h"
+#include "framework/Errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const char kDefaultCommand[] =
+    "system_profiler -xml SPHardwareDataType SPSoftwareDataType SPApplicationsDataType "
+    "SPNetworkDataType SPMemoryDataType SPParallelSCSIDataType SPParallelATADataType "
+    "SPSerialATADataType SPIDEDataType SPDisplaysDataType";
+
+const char kDefaultsWritten[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Settings><DestinationType>Directory</DestinationType><DestinationURL></DestinationURL>"
+    "<DestinationPath>Files</DestinationPath></Settings>\n";
+
+struct Fields {
+    std::string type, url, path, command;
+    bool operator==(const Fields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Fields& f) {
+    return os << "{type \"" << f.type << "\", url \"" << f.url << "\", path \"" << f.path
+              << "\", command \"" << f.command << "\"}";
+}
+
+Fields Read(const ClientSettings& s) {
+    return {s.DestinationType().toStdString(), s.DestinationURL().toStdString(),
+            s.DestinationPath().toStdString(), s.Command().toStdString()};
+}
+
+void Assign(ClientSettings& s, const Fields& f) {
+    s.SetDestinationType(Q(f.type.c_str()));
+    s.SetDestinationURL(Q(f.url.c_str()));
+    s.SetDestinationPath(Q(f.path.c_str()));
+    s.SetCommand(Q(f.command.c_str()));
+}
+
+const Fields kDefaults{"Directory", "", "Files", kDefaultCommand};
+// Values that differ from every default, so "left unchanged" cannot pass by chance.
+const Fields kOthers{"Webservice", "http://inv.example/lw/Service.asmx", "/Volumes/Inv",
+                     "/usr/sbin/system_profiler -xml SPHardwareDataType"};
+
+// The settings file lives beside the test executable, which has a folder of its own.
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::read_symlink("/proc/self/exe").parent_path();
+        path_ = folder_ / "LWClient.xml";
+        fs::remove_all(path_);
+    }
+    void TearDown() override {
+        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(path_);
+    }
+
+    void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+    std::string Contents() const {
+        std::ifstream in(path_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Temporary files a save may have left behind.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with(".LWClient.xml")) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+    fs::path folder_;
+    fs::path path_;
+};
+
+TEST_F(SettingsFile, DefaultsAreWrittenInTheFixedFormAndReadBack) {
+    ClientSettings saved;
+    EXPECT_FALSE(saved.FileSettingsExists());
+    saved.SaveToFile();
+    EXPECT_TRUE(saved.FileSettingsExists());
+    EXPECT_EQ(Contents(), kDefaultsWritten);
+    EXPECT_EQ(Read(saved), kDefaults);
+
+    ClientSettings loaded;
+    Assign(loaded, kOthers);
+    loaded.LoadFromFile();
+    // The empty URL reads back as absent and the file has no Command.
+    EXPECT_EQ(Read(loaded), (Fields{"Directory", kOthers.url, "Files", kOthers.command}));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SettingsFile, OtherValuesRoundTripAndSaveReplacesTheFile) {
+    ClientSettings s;
+    s.SaveToFile();
+    Assign(s, kOthers);
+    s.SaveToFile();
+    ClientSettings loaded;
+    loaded.LoadFromFile();
+    EXPECT_EQ(Read(loaded), (Fields{kOthers.type, kOthers.url, kOthers.path, kDefaultCommand}));
+}
+
+TEST_F(SettingsFile, MarkupCharactersAndNonAsciiRoundTripUnchanged) {
+    const Fields tricky{
+        "Web & <service> \"x\" 'y'", "http://h/lw.asmx?a=1&b=<2>&c=\"3\"'4'",
+        "/Users/J\xc3\xb6rg/Donn\xc3\xa9\x65s/\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+        kDefaultCommand};
+    ClientSettings s;
+    Assign(s, tricky);
+    s.SaveToFile();
+    ClientSettings loaded;
+    loaded.LoadFromFile();
+    EXPECT_EQ(Read(loaded), tricky);
+}
+
+struct ReadCase {
+    const char* label;
+    const char* xml;
+    Fields expected;
+};
+
+const ReadCase kReadCases[] = {
+    {"written form with a directory path",
+     "<Settings><DestinationType>Directory</DestinationType><DestinationURL>http://h/s.asmx"
+     "</DestinationURL><DestinationPath>/Volumes/Share/Profiles</DestinationPath></Settings>",
+     {"Directory", "http://h/s.asmx", "/Volumes/Share/Profiles", kDefaultCommand}},
+    {"another root name",
+     "<Config><DestinationType>Webservice</DestinationType><DestinationURL>http://h/"
+     "</DestinationURL><DestinationPath>/p</DestinationPath></Config>",
+     {"Webservice", "http://h/", "/p", kDefaultCommand}},
+    {"other order",
+     "<Settings><DestinationPath>/p</DestinationPath><DestinationURL>http://h/</DestinationURL>"
+     "<DestinationType>Webservice</DestinationType></Settings>",
+     {"Webservice", "http://h/", "/p", kDefaultCommand}},
+    {"a name twice: the later wins",
+     "<Settings><DestinationURL>http://first/</DestinationURL>"
+     "<DestinationURL>http://second/</DestinationURL></Settings>",
+     {"Directory", "http://second/", "Files", kDefaultCommand}},
+    {"a later empty element is skipped",
+     "<Settings><DestinationURL>http://first/</DestinationURL><DestinationURL/>"
+     "<DestinationURL></DestinationURL></Settings>",
+     {"Directory", "http://first/", "Files", kDefaultCommand}},
+    {"empty DestinationPath keeps Files",
+     "<Settings><DestinationType>Directory</DestinationType><DestinationPath></DestinationPath>"
+     "</Settings>",
+     kDefaults},
+    {"missing DestinationPath keeps Files",
+     "<Settings><DestinationType>Webservice</DestinationType></Settings>",
+     {"Webservice", "", "Files", kDefaultCommand}},
+    {"blanks around a value are kept",
+     "<Settings><DestinationPath>  /p q  </DestinationPath></Settings>",
+     {"Directory", "", "  /p q  ", kDefaultCommand}},
+    {"blanks only replace the field",
+     "<Settings><DestinationURL>   </DestinationURL></Settings>",
+     {"Directory", "   ", "Files", kDefaultCommand}},
+    {"Command is loaded",
+     "<Settings><Command>/bin/echo hi</Command></Settings>",
+     {"Directory", "", "Files", "/bin/echo hi"}},
+    {"unknown type value kept as it is",
+     "<Settings><DestinationType>FTP</DestinationType></Settings>",
+     {"FTP", "", "Files", kDefaultCommand}},
+    {"unknown elements, attributes and root text ignored",
+     "<Settings version=\"2\">loose text<Other>x</Other><DestinationType kind=\"a\">Webservice"
+     "</DestinationType><Extra><DestinationURL>deep</DestinationURL></Extra></Settings>",
+     {"Webservice", "", "Files", kDefaultCommand}},
+    {"only DestinationPath",
+     "<Settings><DestinationPath>/Users/Shared/Out</DestinationPath></Settings>",
+     {"Directory", "", "/Users/Shared/Out", kDefaultCommand}},
+    {"indented with comments and a declaration",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- client settings -->\n<Settings>\n"
+     "  <!-- delivery -->\n  <DestinationType>Webservice</DestinationType>\n"
+     "  <DestinationURL>http://h/</DestinationURL>\n</Settings>\n",
+     {"Webservice", "http://h/", "Files", kDefaultCommand}},
+    {"element names match without regard to case",
+     "<Settings><destinationurl>http://h/</destinationurl><COMMAND>c</COMMAND></Settings>",
+     {"Directory", "http://h/", "Files", "c"}},
+    {"CDATA and references are text",
+     "<Settings><DestinationURL><![CDATA[http://h/?a=1&b=<2>]]></DestinationURL>"
+     "<DestinationPath>/a&amp;b&#x20;&#233;</DestinationPath></Settings>",
+     {"Directory", "http://h/?a=1&b=<2>", "/a&b \xc3\xa9", kDefaultCommand}},
+    {"a first child that is no text leaves the field",
+     "<Settings><DestinationURL><b>x</b></DestinationURL>"
+     "<DestinationPath><!-- note -->/p</DestinationPath></Settings>",
+     kDefaults},
+    {"Latin-1 file decoded by its declaration",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Settings><DestinationPath>/J\xf6rg"
+     "</DestinationPath></Settings>",
+     {"Directory", "", "/J\xc3\xb6rg", kDefaultCommand}},
+};
+
+TEST_F(SettingsFile, ReadingCases) {
+    for (const ReadCase& c : kReadCases) {
+        SCOPED_TRACE(c.label);
+        Write(c.xml);
+        ClientSettings s;
+        ASSERT_TRUE(s.FileSettingsExists());
+        ASSERT_NO_THROW(s.LoadFromFile());
+        EXPECT_EQ(Read(s), c.expected);
+    }
+}
+
+TEST_F(SettingsFile, AfterARicherFileSaveWritesOnlyTheThreeElements) {
+    Write(
+        "<Config a=\"1\"><Command>/bin/true</Command><Other>o</Other>"
+        "<DestinationPath>/p</DestinationPath><DestinationType>Webservice</DestinationType>"
+        "</Config>");
+    ClientSettings s;
+    s.LoadFromFile();
+    EXPECT_EQ(s.Command(), Q("/bin/true"));
+    s.SaveToFile();
+    EXPECT_EQ(Contents(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Settings><DestinationType>Webservice</DestinationType><DestinationURL>"
+              "</DestinationURL><DestinationPath>/p</DestinationPath></Settings>\n");
+    EXPECT_EQ(s.Command(), Q("/bin/true"));
+}
+
+struct BadFile {
+    const char* label;
+    const char* bytes;
+};
+
+const BadFile kBadFiles[] = {
+    {"empty file", ""},
+    {"not XML", "DestinationType=Webservice\n"},
+    {"unclosed element",
+     "<Settings><DestinationURL>http://h/</DestinationURL><DestinationPath>/p</Settings>"},
+    {"good values before the damage",
+     "<Settings><DestinationURL>http://h/</DestinationURL><DestinationPath>/p</DestinationPath>"},
+    {"undeclared prefix", "<Settings><x:DestinationURL>http://h/</x:DestinationURL></Settings>"},
+    {"internal entity",
+     "<!DOCTYPE Settings [<!ENTITY e \"http://h/\">]>"
+     "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
+    {"nested entities",
+     "<!DOCTYPE Settings [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+     "<Settings><DestinationURL>&b;&b;&b;&b;</DestinationURL></Settings>"},
+    {"external entity",
+     "<!DOCTYPE Settings [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
+     "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
+    {"undeclared entity", "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
+    {"entity reference under an unread external DTD",
+     "<!DOCTYPE Settings SYSTEM \"http://inv.example/settings.dtd\">"
+     "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
+};
+
+TEST_F(SettingsFile, MalformedOrRefusedFileFailsAndChangesNoField) {
+    for (const BadFile& bad : kBadFiles) {
+        SCOPED_TRACE(bad.label);
+        Write(bad.bytes);
+        ClientSettings s;
+        Assign(s, kOthers);
+        ::testing::internal::CaptureStderr();
+        try {
+            s.LoadFromFile();
+            ADD_FAILURE() << "the load went through";
+        } catch (const lwfw::XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(Read(s), kOthers);
+    }
+}
+
+TEST_F(SettingsFile, ADoctypeWithoutEntitiesIsAccepted) {
+    Write(
+        "<!DOCTYPE Settings SYSTEM \"http://inv.example/settings.dtd\">"
+        "<Settings><DestinationURL>http://h/</DestinationURL></Settings>");
+    ClientSettings s;
+    s.LoadFromFile();
+    EXPECT_EQ(s.DestinationURL(), Q("http://h/"));
+}
+
+TEST_F(SettingsFile, NoFile) {
+    ClientSettings s;
+    EXPECT_FALSE(s.FileSettingsExists());
+    EXPECT_THROW(s.LoadFromFile(), lwfw::FileError);
+    EXPECT_EQ(Read(s), kDefaults);
+}
+
+TEST_F(SettingsFile, ADirectoryInPlaceOfTheFileFailsClearly) {
+    fs::create_directory(path_);
+    std::ofstream(path_ / "inside") << "x";
+    ClientSettings s;
+    EXPECT_TRUE(s.FileSettingsExists());  // an item of that name is there
+    try {
+        s.LoadFromFile();
+        ADD_FAILURE() << "the load went through";
+    } catch (const lwfw::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("LWClient.xml"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Read(s), kDefaults);
+    EXPECT_THROW(s.SaveToFile(), lwfw::FileError);
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(fs::exists(path_ / "inside"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SettingsFile, AnUnreadableFolderAnswersFalseAndFailsClearly) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    }
+    ClientSettings s;
+    s.SaveToFile();
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::remove);
+    EXPECT_FALSE(s.FileSettingsExists());
+    EXPECT_THROW(s.LoadFromFile(), lwfw::FileError);
+    EXPECT_THROW(s.SaveToFile(), lwfw::FileError);
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(Contents(), kDefaultsWritten);
+}
+
+// Makes every write beyond `bytes` fail (EFBIG) for as long as it lives; it binds the
+// superuser too, unlike permissions.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
+};
+
+TEST_F(SettingsFile, AFailedSaveLeavesTheEarlierFile) {
+    ClientSettings s;
+    Assign(s, kOthers);
+    s.SaveToFile();
+    const std::string earlier = Contents();
+
+    s.SetDestinationURL(Q("http://new.example/") + QString(200, u'x'));
+    try {
+        FileSizeLimit limit(64);
+        s.SaveToFile();
+        ADD_FAILURE() << "the save went through";
+    } catch (const lwfw::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Contents(), earlier);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SettingsFile, SaveKeepsTheEarlierFilesPermissions) {
+    Write("<Settings/>");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ClientSettings().SaveToFile();
+    EXPECT_EQ(fs::status(path_).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Contents(), kDefaultsWritten);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "ClientSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <set>
+#include <string>
+
+#include "framework/TextCompare.h"
+
+namespace {
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+void ExpectDefaults(const ClientSettings& s) {
+    const QString command = QStringList{Q("system_profiler"),        Q("-xml"),
+                                        Q("SPHardwareDataType"),     Q("SPSoftwareDataType"),
+                                        Q("SPApplicationsDataType"), Q("SPNetworkDataType"),
+                                        Q("SPMemoryDataType"),       Q("SPParallelSCSIDataType"),
+                                        Q("SPParallelATADataType"),  Q("SPSerialATADataType"),
+                                        Q("SPIDEDataType"),          Q("SPDisplaysDataType")}
+                                .join(u' ');
+    EXPECT_EQ(s.Command(), command);
+    EXPECT_EQ(s.Command().size(), 214);
+    EXPECT_EQ(s.DestinationType(), Q("Directory"));
+    EXPECT_EQ(s.DestinationPath(), Q("Files"));
+    EXPECT_TRUE(s.DestinationURL().isEmpty());
+    EXPECT_TRUE(s.IsDestinationDirectory());
+    EXPECT_FALSE(s.IsDestinationWebservice());
+    EXPECT_FALSE(s.DestinationRequiresEncoding());
+    EXPECT_EQ(s.DestinationWSDL(), Q("/wsdl/ILWWebService"));
+}
+
+TEST(ClientSettings, NewObjectHoldsTheDefaults) {
+    const ClientSettings s;
+    ExpectDefaults(s);
+}
+
+TEST(ClientSettings, DefaultSettingsRestoresAllFour) {
+    ClientSettings s;
+    s.SetCommand(Q("true"));
+    s.SetDestinationType(Q("Webservice"));
+    s.SetDestinationPath(Q("/tmp/out"));
+    s.SetDestinationURL(Q("http://host/x.asmx"));
+    s.DefaultSettings();
+    ExpectDefaults(s);
+}
+
+TEST(ClientSettings, WritingFalseChangesNothing) {
+    for (const QString& type : {Q("Directory"), Q("Webservice"), Q("FTP"), Q("")}) {
+        ClientSettings s;
+        s.SetDestinationType(type);
+        s.SetIsDestinationWebservice(false);
+        s.SetIsDestinationDirectory(false);
+        EXPECT_EQ(s.DestinationType(), type) << type.toStdString();
+    }
+}
+
+TEST(ClientSettings, LastTrueWriteDecides) {
+    ClientSettings s;
+    s.SetIsDestinationWebservice(true);
+    EXPECT_EQ(s.DestinationType(), Q("Webservice"));
+    EXPECT_TRUE(s.IsDestinationWebservice());
+    EXPECT_FALSE(s.IsDestinationDirectory());
+    s.SetIsDestinationDirectory(true);
+    EXPECT_EQ(s.DestinationType(), Q("Directory"));
+    EXPECT_TRUE(s.IsDestinationDirectory());
+    EXPECT_FALSE(s.IsDestinationWebservice());
+}
+
+TEST(ClientSettings, EmptyTypeReadsFalseForBothUntilATrueWrite) {
+    ClientSettings s;
+    s.SetDestinationType(QString());
+    EXPECT_FALSE(s.IsDestinationDirectory());
+    EXPECT_FALSE(s.IsDestinationWebservice());
+    s.SetIsDestinationWebservice(true);
+    EXPECT_EQ(s.DestinationType(), Q("Webservice"));
+
+    s.SetDestinationType(QString());
+    s.SetIsDestinationDirectory(true);
+    EXPECT_EQ(s.DestinationType(), Q("Directory"));
+}
+
+TEST(ClientSettings, DeliveryTypeTestIgnoresLetterCase) {
+    ClientSettings s;
+    s.SetDestinationType(Q("WEBSERVICE"));
+    EXPECT_TRUE(s.IsDestinationWebservice());
+    s.SetDestinationType(Q("directory"));
+    EXPECT_TRUE(s.IsDestinationDirectory());
+    // Matching is of the whole text, not a prefix or with blanks around it.
+    s.SetDestinationType(Q("Directory "));
+    EXPECT_FALSE(s.IsDestinationDirectory());
+    s.SetDestinationType(Q("Web"));
+    EXPECT_FALSE(s.IsDestinationWebservice());
+}
+
+struct AsmxCase {
+    const char* label;
+    const char* url;
+    const char* wsdl;
+    bool requiresEncoding;
+};
+
+const AsmxCase kAsmxCases[] = {
+    {"dot asmx", "http://h/lw/Service.asmx", "http://h/lw/Service.asmx?WSDL", true},
+    {"asmx without dot", "http://h/lw/Serviceasmx", "http://h/lw/Serviceasmx?WSDL", true},
+    {"upper case", "http://h/lw/Service.ASMX", "http://h/lw/Service.ASMX?WSDL", true},
+    {"exactly asmx", "asmx", "asmx?WSDL", true},
+    {"non-ASCII before", "http://h/d\xc3\xa9j\xc3\xa0.asmx",
+     "http://h/d\xc3\xa9j\xc3\xa0.asmx?WSDL", true},
+    {"slash after", "http://h/Service.asmx/", "http://h/Service.asmx//wsdl/ILWWebService", false},
+    {"query after", "http://h/Service.asmx?op=Send",
+     "http://h/Service.asmx?op=Send/wsdl/ILWWebService", false},
+    {"blank after", "http://h/Service.asmx ", "http://h/Service.asmx /wsdl/ILWWebService", false},
+    {"trailing slash", "http://h/lw/", "http://h/lw//wsdl/ILWWebService", false},
+    {"plain address", "http://h/lw", "http://h/lw/wsdl/ILWWebService", false},
+    {"fewer than four", "smx", "smx/wsdl/ILWWebService", false},
+    {"empty", "", "/wsdl/ILWWebService", false},
+    {"ends in ?WSDL itself", "http://h/x?WSDL", "http://h/x?WSDL/wsdl/ILWWebService", false},
+};
+
+TEST(ClientSettings, AsmxTestAndDescriptionAddress) {
+    for (const AsmxCase& c : kAsmxCases) {
+        SCOPED_TRACE(c.label);
+        ClientSettings s;
+        s.SetDestinationURL(Q(c.url));
+        EXPECT_EQ(s.DestinationWSDL(), Q(c.wsdl));
+        EXPECT_EQ(s.DestinationRequiresEncoding(), c.requiresEncoding);
+        EXPECT_EQ(s.DestinationRequiresEncoding(), s.DestinationWSDL().endsWith(Q("?WSDL")));
+        EXPECT_EQ(s.DestinationURL(), Q(c.url));  // reads change nothing
+    }
+}
+
+TEST(TextCompare, BothComparisonsIgnoreCaseAndOrderTexts) {
+    EXPECT_EQ(lwfw::CompareText(Q("Directory"), Q("DIRECTORY"), 1), 0);
+    EXPECT_EQ(lwfw::CompareText(Q("asmx"), Q("AsMx")), 0);
+    EXPECT_EQ(lwfw::CompareText(Q("\xc3\x89t\xc3\xa9"), Q("\xc3\xa9T\xc3\x89")), 0);
+    EXPECT_EQ(lwfw::CompareText(Q("a"), Q("b")), -1);
+    EXPECT_EQ(lwfw::CompareText(Q("b"), Q("A"), 1), 1);
+    EXPECT_NE(lwfw::CompareText(Q(""), Q(" ")), 0);
+    EXPECT_EQ(lwfw::CompareText(Q(""), QString()), 0);
+}
+
+TEST(TextCompare, RightCharsCountsCharactersNotCodeUnits) {
+    // U+1F600 takes two UTF-16 code units (and four UTF-8 bytes).
+    const QString face = Q("\xf0\x9f\x98\x80");
+    EXPECT_EQ(lwfw::RightChars(Q("x") + face + Q("smx"), 4), face + Q("smx"));
+    EXPECT_EQ(lwfw::RightChars(face + face, 1), face);
+    EXPECT_EQ(lwfw::RightChars(Q("\xc3\xa9t\xc3\xa9"), 2), Q("t\xc3\xa9"));
+    EXPECT_EQ(lwfw::RightChars(Q("abc"), 4), Q("abc"));
+    EXPECT_EQ(lwfw::RightChars(Q("abc"), 0), QString());
+    EXPECT_EQ(lwfw::RightChars(QString(), 4), QString());
+}
+
+TEST(ClientSettings, MemberTableDescribesTheClass) {
+    const lwfw::ClassDescription& d = ClientSettings::MemberTable();
+    EXPECT_EQ(d.name, "ClientSettings");
+    EXPECT_TRUE(d.base.empty());
+    ASSERT_EQ(d.methods.size(), 19u);
+    ASSERT_EQ(d.properties.size(), 12u);
+
+    EXPECT_EQ(d.methods.front().name, "LoadFromFile");
+    EXPECT_EQ(d.methods[4].name, "DefaultSettings");
+    EXPECT_EQ(d.methods.back().name, "DestinationRequiresEncoding.Get");
+    std::set<std::string_view> methodNames;
+    for (std::size_t i = 0; i < d.methods.size(); ++i) {
+        EXPECT_EQ(d.methods[i].scope, i < 5 ? lwfw::Scope::Public : lwfw::Scope::Private)
+            << d.methods[i].name;
+        methodNames.insert(d.methods[i].name);
+    }
+    EXPECT_EQ(methodNames.size(), 19u) << "method names repeat";
+
+    EXPECT_EQ(d.properties.front().name, "mDestinationType");
+    EXPECT_EQ(d.properties[8].name, "mCommand");
+    EXPECT_EQ(d.properties.back().name, "DestinationRequiresEncoding");
+    std::set<std::string_view> usedAccessors;
+    for (const lwfw::PropertyEntry& p : d.properties) {
+        SCOPED_TRACE(std::string(p.name));
+        const bool stored = p.name.starts_with("m");
+        EXPECT_EQ(p.kind, stored ? lwfw::PropertyKind::Stored : lwfw::PropertyKind::Computed);
+        EXPECT_EQ(p.scope, stored ? lwfw::Scope::Private : lwfw::Scope::Public);
+        if (!stored) {
+            EXPECT_EQ(p.getter, std::string(p.name) + ".Get");
+            EXPECT_TRUE(methodNames.contains(p.getter));
+            usedAccessors.insert(p.getter);
+            if (!p.setter.empty()) {
+                EXPECT_EQ(p.setter, std::string(p.name) + ".Set");
+                EXPECT_TRUE(methodNames.contains(p.setter));
+                usedAccessors.insert(p.setter);
+            }
+        }
+    }
+    // Every accessor method belongs to exactly one property.
+    EXPECT_EQ(usedAccessors.size(), 14u);
+}
+
+}  // namespace
