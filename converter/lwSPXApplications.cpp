@@ -27,6 +27,7 @@ void TSPXApplicationList::LoadFromPlist(const lwxml::XmlNode& node) {
     FItems.clear();
     const lwxml::XmlNode items = PlistItemsArray(node);
     const int count = items.ChildCount();
+    FItems.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         TSPXApplicationItem item;
         item.LoadFromPlist(items.Child(i));

@@ -170,14 +170,18 @@ std::string GetPlistValueTrimmed(const XmlNode& dict, std::string_view key) {
 int PlistDictToStrings(const XmlNode& dict, std::vector<std::string>& lines) {
     lines.clear();
     try {
+        // Walked sibling by sibling: the same children in the same order as by position.
         std::string name;
-        const int count = dict.ChildCount();
-        for (int i = 0; i < count; ++i) {
-            std::string text = dict.Child(i).Text();
-            if (i % 2 == 0)
-                name = std::move(text);
-            else
-                lines.push_back(name + "=" + text);
+        lines.reserve(8);
+        bool even = true;
+        for (XmlNode child = dict.FirstChild(); child; child = child.NextSibling(), even = !even) {
+            if (even) {
+                name = child.Text();
+            } else {
+                name += '=';
+                name += child.Text();
+                lines.push_back(std::move(name));
+            }
         }
     } catch (const XmlError&) {
         return -1;

@@ -165,10 +165,19 @@ std::string ReadFileBytes(const std::string& path) {
         throw std::runtime_error("Cannot open file \"" + path + "\": " + Reason(errno));
     }
     FdCloser closer(fd);
-    std::string bytes;
-    char chunk[65536];
+    // Read straight into the result, sized from the file when the system knows its size.
+    struct stat info {};
+    size_t capacity = 65536;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        capacity = static_cast<size_t>(info.st_size) + 1;
+    }
+    std::string bytes(capacity, '\0');
+    size_t used = 0;
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -176,9 +185,10 @@ std::string ReadFileBytes(const std::string& path) {
             throw std::runtime_error("Cannot read file \"" + path + "\": " + Reason(errno));
         }
         if (got == 0) {
+            bytes.resize(used);
             return bytes;
         }
-        bytes.append(chunk, static_cast<size_t>(got));
+        used += static_cast<size_t>(got);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <unordered_map>
 
 namespace lwxml {
 
@@ -217,6 +218,50 @@ std::string XmlNode::Text() const {
     return ToString(child->content);
 }
 
+struct XmlDocument::Cache {
+    struct Cursor {
+        int index = 0;
+        xmlNodePtr node = nullptr;
+    };
+    // Where the last walk by position over each long child list ended, so that reading a list
+    // child by child from 0 stays linear even while its items' own children are read too.
+    std::unordered_map<xmlNodePtr, Cursor> cursors;
+    std::unordered_map<xmlNodePtr, int> counts;
+    // First child element of each name, for parents with many children (Program0, Program1,
+    // ... are each looked up by name as they are written).
+    std::unordered_map<xmlNodePtr, std::unordered_map<std::string, xmlNodePtr>> byName;
+
+    void ChildrenChanged(xmlNodePtr parent, bool elementsRemoved) {
+        cursors.erase(parent);
+        counts.erase(parent);
+        if (elementsRemoved) {
+            // Freed nodes must not stay behind as keys.
+            cursors.clear();
+            counts.clear();
+            byName.clear();
+        }
+    }
+};
+
+XmlDocument::Cache* XmlDocument::CacheOf(const _xmlNode* node) {
+    auto owner = node->doc ? static_cast<const XmlDocument*>(node->doc->_private) : nullptr;
+    return owner ? owner->cache_.get() : nullptr;
+}
+
+namespace {
+
+// Child lists shorter than this are simply walked.
+constexpr int kIndexAfterChildren = 32;
+
+bool HasElementChild(xmlNodePtr n) {
+    for (xmlNodePtr c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void XmlNode::SetText(std::string_view text) {
     xmlNodePtr n = Require(node_);
     if (n->type != XML_ELEMENT_NODE) {
@@ -224,6 +269,8 @@ void XmlNode::SetText(std::string_view text) {
                              static_cast<int>(text.size()));
         return;
     }
+    if (auto* cache = XmlDocument::CacheOf(n))
+        cache->ChildrenChanged(n, HasElementChild(n));
     RemoveChildren(n);
     if (text.empty())
         return;
@@ -256,18 +303,40 @@ XmlNode XmlNode::Parent() const {
 }
 
 int XmlNode::ChildCount() const {
+    xmlNodePtr n = Require(node_);
+    auto* cache = XmlDocument::CacheOf(n);
+    if (cache) {
+        const auto known = cache->counts.find(n);
+        if (known != cache->counts.end())
+            return known->second;
+    }
     int count = 0;
-    for (xmlNodePtr c = Require(node_)->children; c; c = c->next)
+    for (xmlNodePtr c = n->children; c; c = c->next)
         ++count;
+    if (cache && count >= kIndexAfterChildren)
+        cache->counts.emplace(n, count);
     return count;
 }
 
 XmlNode XmlNode::Child(int index) const {
-    xmlNodePtr c = Require(node_)->children;
-    for (int i = 0; c && i < index; ++i)
+    xmlNodePtr n = Require(node_);
+    auto* cache = XmlDocument::CacheOf(n);
+    xmlNodePtr c = n->children;
+    int i = 0;
+    XmlDocument::Cache::Cursor* cursor = nullptr;
+    if (cache && index >= kIndexAfterChildren) {
+        cursor = &cache->cursors[n];
+        if (cursor->node && cursor->index <= index) {
+            c = cursor->node;
+            i = cursor->index;
+        }
+    }
+    for (; c && i < index; ++i)
         c = c->next;
     if (index < 0 || !c)
         throw XmlError("List index out of bounds (" + std::to_string(index) + ")");
+    if (cursor)
+        *cursor = {index, c};
     return XmlNode(c);
 }
 
@@ -275,12 +344,38 @@ XmlNode XmlNode::FirstChild() const {
     return XmlNode(Require(node_)->children);
 }
 
+namespace {
+
+// The first child element named `wanted`, or nullptr. Large child lists get an index the first
+// time a name is missing from them, so appending many children by name stays linear.
+xmlNodePtr FindChildElement(xmlNodePtr n, const std::string& wanted, XmlDocument::Cache* cache) {
+    if (cache) {
+        const auto indexed = cache->byName.find(n);
+        if (indexed != cache->byName.end()) {
+            const auto found = indexed->second.find(wanted);
+            return found == indexed->second.end() ? nullptr : found->second;
+        }
+    }
+    int scanned = 0;
+    for (xmlNodePtr c = n->children; c; c = c->next, ++scanned)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, Xc(wanted)))
+            return c;
+    if (cache && scanned >= kIndexAfterChildren) {
+        auto& index = cache->byName[n];
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                index.emplace(ToString(c->name), c);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 XmlNode XmlNode::ChildByName(std::string_view name) const {
     xmlNodePtr n = Require(node_);
     const std::string wanted(name);
-    for (xmlNodePtr c = n->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, Xc(wanted)))
-            return XmlNode(c);
+    if (xmlNodePtr found = FindChildElement(n, wanted, XmlDocument::CacheOf(n)))
+        return XmlNode(found);
     auto owner = n->doc ? static_cast<const XmlDocument*>(n->doc->_private) : nullptr;
     if (owner && owner->NodeAutoCreate())
         return AddChild(name);
@@ -295,10 +390,17 @@ XmlNode XmlNode::AddChild(std::string_view name) const {
         xmlFreeNode(child);
         throw XmlError("Could not add the XML element \"" + tag + "\"");
     }
+    if (auto* cache = XmlDocument::CacheOf(n)) {
+        cache->ChildrenChanged(n, false);
+        const auto indexed = cache->byName.find(n);
+        if (indexed != cache->byName.end())
+            indexed->second.emplace(tag, child);  // an earlier one of that name stays first
+    }
     return XmlNode(child);
 }
 
-XmlDocument::XmlDocument(_xmlDoc* doc, bool autoCreate) : doc_(doc), autoCreate_(autoCreate) {
+XmlDocument::XmlDocument(_xmlDoc* doc, bool autoCreate)
+    : doc_(doc), autoCreate_(autoCreate), cache_(std::make_unique<Cache>()) {
     // ChildByName finds its document, and so the auto-create flag, through here.
     doc_->_private = this;
 }
@@ -329,8 +431,9 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
         ThreadErrorScope scope(&state);
         // An empty view may have no buffer at all; the parser then reports "Document is empty".
         const char* data = bytes.empty() ? "" : bytes.data();
+        // NOBLANKS only spares building most whitespace nodes; Tidy drops the ones it keeps.
         doc.reset(xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(bytes.size()), nullptr,
-                                    nullptr, XML_PARSE_NONET));
+                                    nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
     }
     state.ctxt = nullptr;
     if (!state.failed && (!doc || !ctxt->wellFormed))

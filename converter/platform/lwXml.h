@@ -15,7 +15,7 @@ namespace lwxml {
 
 // Every failure of the layer: parse errors, missing nodes, the text-reading rule.
 class XmlError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ class XmlDocument;
 // A handle to a node of a document. It owns nothing and stays valid while its document lives.
 // A default-constructed handle is "none".
 class XmlNode {
-public:
+  public:
     XmlNode() = default;
     explicit XmlNode(_xmlNode* node) : node_(node) {}
 
@@ -59,12 +59,12 @@ public:
 
     _xmlNode* raw() const { return node_; }
 
-private:
+  private:
     _xmlNode* node_ = nullptr;
 };
 
 class XmlDocument {
-public:
+  public:
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
@@ -93,10 +93,15 @@ public:
 
     _xmlDoc* raw() const { return doc_; }
 
-private:
+    // Keeps walks by position and lookups by name linear over a whole document; the layer's own.
+    struct Cache;
+    static Cache* CacheOf(const _xmlNode* node);
+
+  private:
     explicit XmlDocument(_xmlDoc* doc, bool autoCreate);
     _xmlDoc* doc_;
     bool autoCreate_;
+    std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace lwxml

@@ -269,3 +269,47 @@ TEST(XmlSafety, EntityExpansionFailsInBoundedMemory) {
     // Either expansion would need gigabytes.
     EXPECT_LT(MaxRssKb() - before, 200 * 1024);
 }
+
+TEST(XmlProfileDocument, LongBlankRunBeforeTextIsKept) {
+    // Blanks count as dropped only when they make up the whole text node.
+    const std::string blanks(400, ' ');
+    auto doc = XmlDocument::Parse("<r><s>" + blanks + "\xC3\xA9</s><t>" + blanks + "x</t></r>");
+    XmlNode r = doc->DocumentElement();
+    EXPECT_EQ(r.ChildByName("s").Text(), blanks + "\xC3\xA9");
+    EXPECT_EQ(r.ChildByName("t").Text(), blanks + "x");
+}
+
+TEST(XmlDocumentLists, LongListsByPositionAndByName) {
+    // Long child lists are read by position while their items' own children are read, and
+    // written by name while earlier elements are replaced: answers must match a plain walk.
+    std::string xml = "<array>";
+    for (int i = 0; i < 100; ++i)
+        xml += "<dict><key>k</key><string>" + std::to_string(i) + "</string></dict>";
+    auto profile = XmlDocument::Parse(xml + "</array>");
+    XmlNode array = profile->DocumentElement();
+    ASSERT_EQ(array.ChildCount(), 100);
+    for (int i = 0; i < 100; ++i) {
+        XmlNode item = array.Child(i);
+        ASSERT_EQ(item.Child(1).Text(), std::to_string(i));
+        ASSERT_EQ(item.ChildCount(), 2);
+    }
+    EXPECT_EQ(array.Child(40).Child(1).Text(), "40");  // backwards after the end
+    EXPECT_THROW(array.Child(100), XmlError);
+
+    auto inventory = XmlDocument::Create();
+    XmlNode installed = inventory->AddRoot("Installed");
+    for (int i = 0; i < 100; ++i)
+        installed.ChildByName("Program" + std::to_string(i)).ChildByName("Name").SetText("p");
+    EXPECT_EQ(installed.ChildCount(), 100);
+    installed.AddChild("Program5");  // a later twin: the first stays the one found
+    EXPECT_EQ(installed.ChildByName("Program5"), installed.Child(5));
+    EXPECT_EQ(installed.ChildCount(), 101);
+    EXPECT_EQ(installed.Child(100).NodeName(), "Program5");
+
+    // Replacing a list by a text frees its elements; lookups must not return them.
+    installed.SetText("gone");
+    EXPECT_EQ(installed.ChildCount(), 1);
+    XmlNode fresh = installed.ChildByName("Program7");
+    EXPECT_EQ(installed.ChildCount(), 2);
+    EXPECT_EQ(installed.Child(1), fresh);
+}

@@ -1,0 +1,48 @@
+// Conversion of one system profile (.SPX) into one inventory document (.lwinv).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lwSPXApplications.h"
+#include "lwSPXDisks.h"
+#include "lwSPXHardware.h"
+#include "lwSPXNetwork.h"
+#include "platform/lwXml.h"
+
+// The whole file as 8-bit text, every line ended by CR LF; a NUL byte ends the text.
+// Throws std::runtime_error when the file cannot be read.
+std::string LoadTextFile(const std::string& fileName);
+
+// Reads a profile, drops whatever stands before its first "<?", and parses it. Only when the
+// bytes are not valid UTF-8 is the exact UTF-8 declaration rewritten to ISO-8859-1, so such a
+// file still converts byte by byte. Throws on any failure.
+std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName);
+
+// The converter registered for ".SPX": every failure becomes false and a message.
+bool ConvertSPXFile(const std::string& FileName, const std::string& OutputFolder,
+                    std::string& OutputFileName, std::string& ErrorMessage);
+
+// One conversion: the six sections of a profile and the inventory document built from them.
+class TSPX {
+  public:
+    TSPX() = default;
+    virtual ~TSPX() = default;
+
+    // Set by the caller before Convert.
+    lwxml::XmlDocument* FSource = nullptr;
+    lwxml::XmlDocument* FTarget = nullptr;
+
+    void Convert();
+    // The `dict` of a data type, by the exact text of its first `string` child; none otherwise.
+    lwxml::XmlNode FindDataType(const std::string& dataType) const;
+    void LoadProfile();
+    void BuildInventory();
+
+    TSPXHardware FHardware;
+    TSPXSoftware FSoftware;
+    TSPXApplicationList FApplications;
+    TSPXNetworkList FNetworks;
+    TSPXDiskList FParallelATA;
+    TSPXDiskList FSerialATA;
+};

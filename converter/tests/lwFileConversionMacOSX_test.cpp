@@ -1,0 +1,347 @@
+#include "lwFileConversionMacOSX.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "lwFileConversion.h"
+#include "lwVersionSettings.h"
+
+namespace {
+
+using lwtest::ReadFile;
+using lwtest::WriteFile;
+
+constexpr const char* kDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+constexpr const char* kDoctype =
+    R"(<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">)";
+
+// A data type's dictionary as the collector writes it on newer systems: the command line first.
+std::string DataType(const std::string& name, const std::string& items,
+                     const std::string& extra = "") {
+    return "\t<dict>\n\t\t<key>_SPCommandLineArguments</key>\n\t\t<array>\n"
+           "\t\t\t<string>/usr/sbin/system_profiler</string>\n\t\t\t<string>-xml</string>\n"
+           "\t\t\t<string>" +
+           name +
+           "</string>\n\t\t</array>\n"
+           "\t\t<key>_dataType</key>\n\t\t<string>" +
+           name + "</string>\n\t\t<key>_items</key>\n\t\t<array>\n" + items + "\t\t</array>\n" +
+           extra + "\t</dict>\n";
+}
+
+std::string Profile(const std::string& dataTypes, const std::string& declaration = kDeclaration) {
+    return declaration + std::string("\n") + kDoctype + "\n<plist version=\"1.0\">\n<array>\n" +
+           dataTypes + "</array>\n</plist>\n";
+}
+
+const std::string kHardware =
+    DataType("SPHardwareDataType",
+             "\t\t\t<dict>\n"
+             "\t\t\t\t<key>boot_rom_version</key><string>MB21.00A5.B07</string>\n"
+             "\t\t\t\t<key>cpu_type</key><string>Intel Core 2 Duo</string>\n"
+             "\t\t\t\t<key>current_processor_speed</key><string>2.16 GHz</string>\n"
+             "\t\t\t\t<key>machine_model</key><string>Macmini2,1</string>\n"
+             "\t\t\t\t<key>machine_name</key><string>Macmini</string>\n"
+             "\t\t\t\t<key>number_processors</key><integer>2</integer>\n"
+             "\t\t\t\t<key>physical_memory</key><string>2 GB</string>\n"
+             "\t\t\t\t<key>serial_number</key><string>W8712345Y51</string>\n"
+             "\t\t\t</dict>\n",
+             "\t\t<key>_timeStamp</key>\n\t\t<date>2008-05-12T10:22:45Z</date>\n");
+
+const std::string kSoftware =
+    DataType("SPSoftwareDataType",
+             "\t\t\t<dict>\n"
+             "\t\t\t\t<key>local_host_name</key><string>Annas-Mini</string>\n"
+             "\t\t\t\t<key>os_version</key><string>Mac OS X 10.5.8 (9L30)</string>\n"
+             "\t\t\t\t<key>user_name</key><string>Anna Lindqvist (anna)</string>\n"
+             "\t\t\t</dict>\n");
+
+const std::string kApplications =
+    DataType("SPApplicationsDataType",
+             "\t\t\t<dict><key>_name</key><string>Safari</string>"
+             "<key>version</key><string>5.0.6</string></dict>\n"
+             "\t\t\t<dict><key>_name</key><string>Aper\xC3\xA7u</string>"
+             "<key>version</key><string>5.0.3</string></dict>\n");
+
+const std::string kNetwork = DataType(
+    "SPNetworkDataType",
+    "\t\t\t<dict>\n"
+    "\t\t\t\t<key>DNS</key><dict><key>DomainName</key><string>office.example</string></dict>\n"
+    "\t\t\t\t<key>Ethernet</key><dict><key>MAC "
+    "Address</key><string>00:17:f2:0a:1b:2c</string></dict>\n"
+    "\t\t\t\t<key>IPv4</key><dict>"
+    "<key>Addresses</key><array><string>192.168.10.23</string></array>"
+    "<key>ConfigMethod</key><string>DHCP</string>"
+    "<key>Router</key><string>192.168.10.1</string>"
+    "<key>SubnetMasks</key><array><string>255.255.255.0</string></array></dict>\n"
+    "\t\t\t\t<key>_name</key><string>Ethernet</string>\n"
+    "\t\t\t\t<key>dhcp</key><dict><key>dhcp_server_identifier</key><string>192.168.10.1</string></"
+    "dict>\n"
+    "\t\t\t</dict>\n");
+
+const std::string kParallelATA =
+    DataType("SPParallelATADataType",
+             "\t\t\t<dict><key>_name</key><string>ATA Bus</string><key>_items</key><array>"
+             "<dict><key>_name</key><string>MATSHITA DVD-R</string></dict></array></dict>\n");
+
+const std::string kSerialATA =
+    DataType("SPSerialATADataType",
+             "\t\t\t<dict><key>_name</key><string>AHCI</string><key>_items</key><array><dict>"
+             "<key>_name</key><string>Hitachi</string><key>volumes</key><array>"
+             "<dict><key>_name</key><string>Macintosh HD</string>"
+             "<key>free_space</key><string>31.2 GB</string>"
+             "<key>size</key><string>148.73 GB (159,697,911,808 bytes)</string></dict>"
+             "<dict><key>_name</key><string>Data &amp; More</string>"
+             "<key>free_space</key><string>120.5 MB</string>"
+             "<key>size</key><string>500 MB</string></dict>"
+             "</array></dict></array></dict>\n");
+
+std::string ProgramName() {
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+std::string Header(const std::string& name, const std::string& group, const std::string& type,
+                   const std::string& user, const std::string& date, const std::string& time) {
+    auto element = [](const std::string& tag, const std::string& text) {
+        return text.empty() ? "<" + tag + "/>" : "<" + tag + ">" + text + "</" + tag + ">";
+    };
+    return "<__INTERNAL__><DataType>INVENTORY</DataType><Version>2.0</Version>" +
+           element("ComputerName", name) + element("ComputerGroup", group) +
+           element("ComputerType", type) + element("UserName", user) + element("Date", date) +
+           element("Time", time) + "<Modules><Module0><Name>" + ProgramName() +
+           "</Name><Version>" LW_VERSION_FILEVERSION
+           "</Version></Module0></Modules></__INTERNAL__>";
+}
+
+const std::string kEmptyTrees =
+    "<System><Information><Device><SerialNumber/><Manufacturer>Apple Inc.</Manufacturer>"
+    "<Model/><Description/></Device></Information><Processors><Processor0><Name/><Count/>"
+    "<Speed>-1</Speed></Processor0></Processors><BIOS><System><Name/></System></BIOS>"
+    "<Memory><RAM><Name>Physical</Name><Total>-1</Total></RAM></Memory><OS><Mac><Name/></Mac>"
+    "</OS><Drives/></System><Software><Installed/></Software><Network><Adapters/></Network>";
+
+std::string Document(const std::string& body) {
+    return std::string(kDeclaration) + "\n<Ledgerwell>" + body + "</Ledgerwell>\n";
+}
+
+// A program folder's Files and Data beside the test executable, as the driver uses them.
+class Conversion : public ::testing::Test {
+  protected:
+    lwtest::TempDir dir;
+    std::string data = dir / "Data/";
+
+    void SetUp() override { std::filesystem::create_directory(data); }
+
+    // Converts `bytes` saved as `name`; gives the document written, "" with `error` on failure.
+    std::string Convert(const std::string& bytes, const std::string& name = "profile.SPX") {
+        WriteFile(dir / name, bytes);
+        std::string out = "untouched";
+        error.clear();
+        if (!ConvertSPXFile(dir / name, data, out, error)) {
+            EXPECT_EQ(out, "untouched");
+            EXPECT_FALSE(error.empty());
+            return "";
+        }
+        EXPECT_EQ(out, data + name.substr(0, name.rfind('.')) + ".lwinv");
+        return ReadFile(out);
+    }
+    std::string error;
+};
+
+TEST_F(Conversion, FullProfileGivesTheWholeDocument) {
+    const std::string document = Convert(
+        Profile(kHardware + kSoftware + kApplications + kNetwork + kParallelATA + kSerialATA));
+    EXPECT_EQ(
+        document,
+        Document(
+            Header("Annas-Mini", "office.example", "1073", "anna", "39580", "0.432465277779556") +
+            "<System><Information><Device><SerialNumber>W8712345Y51</SerialNumber>"
+            "<Manufacturer>Apple Inc.</Manufacturer><Model>Macmini2,1</Model>"
+            "<Description>Macmini</Description></Device></Information><Processors><Processor0>"
+            "<Name>Intel Core 2 Duo</Name><Count>2</Count><Speed>2212</Speed></Processor0>"
+            "</Processors><BIOS><System><Name>MB21.00A5.B07</Name></System></BIOS><Memory><RAM>"
+            "<Name>Physical</Name><Total>2048</Total></RAM></Memory><OS><Mac>"
+            "<Name>Mac OS X 10.5.8 (9L30)</Name></Mac></OS><Drives>"
+            "<Drive0><Name>Macintosh HD</Name><TotalSize>152300</TotalSize>"
+            "<FreeSize>31949</FreeSize><DriveType>Fixed</DriveType></Drive0>"
+            "<Drive1><Name>Data &amp; More</Name><TotalSize>500</TotalSize>"
+            "<FreeSize>120</FreeSize><DriveType>Fixed</DriveType></Drive1></Drives></System>"
+            "<Software><Installed><Program0><Name>Safari</Name><Version>5.0.6</Version></Program0>"
+            "<Program1><Name>Aper\xC3\xA7u</Name><Version>5.0.3</Version></Program1></Installed>"
+            "</Software><Network><Adapters><Adapter0><Name>Ethernet</Name><IP>192.168.10.23</IP>"
+            "<SubnetMasks>255.255.255.0</SubnetMasks><DefaultGateway>192.168.10.1</DefaultGateway>"
+            "<MACAddress>00:17:f2:0a:1b:2c</MACAddress><DHCPEnabled>1</DHCPEnabled>"
+            "<DHCPServer>192.168.10.1</DHCPServer></Adapter0></Adapters></Network>"));
+}
+
+TEST_F(Conversion, RootWithoutArrayGivesHeaderAndEmptyTrees) {
+    EXPECT_EQ(Convert("<plist version=\"1.0\"><dict/></plist>"),
+              Document(Header("", "", "1071", "", "", "") + kEmptyTrees));
+}
+
+TEST_F(Conversion, OnlySomeDataTypes) {
+    const std::string document = Convert(Profile(kSoftware + kApplications));
+    EXPECT_NE(document.find("<ComputerName>Annas-Mini</ComputerName>"), std::string::npos);
+    EXPECT_NE(document.find("<Program1><Name>Aper\xC3\xA7u</Name>"), std::string::npos);
+    EXPECT_NE(document.find("<Speed>-1</Speed>"), std::string::npos);
+    EXPECT_NE(document.find("<Drives/></System>"), std::string::npos);
+    EXPECT_NE(document.find("<Network><Adapters/></Network></Ledgerwell>"), std::string::npos);
+}
+
+TEST_F(Conversion, FirstOfTwoDictionariesOfADataTypeWins) {
+    std::string second = kHardware;
+    second.replace(second.find("W8712345Y51"), 11, "SECONDSERIAL");
+    const std::string document = Convert(Profile(kHardware + second));
+    EXPECT_NE(document.find("<SerialNumber>W8712345Y51</SerialNumber>"), std::string::npos);
+    EXPECT_EQ(document.find("SECONDSERIAL"), std::string::npos);
+}
+
+struct DecodingCase {
+    const char* name;
+    std::string bytes;
+    std::string expectedName;
+};
+
+class Decoding : public Conversion, public ::testing::WithParamInterface<DecodingCase> {};
+
+TEST_P(Decoding, ApplicationNameArrives) {
+    const std::string document = Convert(GetParam().bytes);
+    ASSERT_FALSE(document.empty()) << error;
+    EXPECT_NE(document.find("<Program0><Name>" + GetParam().expectedName + "</Name>"),
+              std::string::npos)
+        << document;
+}
+
+std::string OneApplication(const std::string& name) {
+    return DataType("SPApplicationsDataType",
+                    "<dict><key>_name</key><string>" + name + "</string></dict>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, Decoding,
+    ::testing::Values(
+        // Valid UTF-8 under the exact UTF-8 declaration keeps its characters.
+        DecodingCase{"Utf8", Profile(OneApplication("Aper\xC3\xA7u")), "Aper\xC3\xA7u"},
+        // Bytes that are not UTF-8 are read one character each, as ISO-8859-1.
+        DecodingCase{"InvalidUtf8ReadAsLatin1", Profile(OneApplication("Caf\xE9")), "Caf\xC3\xA9"},
+        DecodingCase{
+            "LowerCaseDeclaration",
+            Profile(OneApplication("Aper\xC3\xA7u"), R"(<?xml version="1.0" encoding="utf-8"?>)"),
+            "Aper\xC3\xA7u"},
+        DecodingCase{"ByteOrderMark", "\xEF\xBB\xBF" + Profile(OneApplication("Safari")), "Safari"},
+        DecodingCase{"JunkBeforeDeclaration",
+                     "Last login: today\r\n" + Profile(OneApplication("Safari")), "Safari"},
+        DecodingCase{"NoDeclaration",
+                     "<plist><array>" + OneApplication("Aper\xC3\xA7u") + "</array></plist>",
+                     "Aper\xC3\xA7u"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Conversion, UnreadableProfilesFailWithTheParsersMessage) {
+    for (const std::string& bytes :
+         {std::string("this is not XML"), std::string(""), Profile(kHardware).substr(0, 300)}) {
+        EXPECT_EQ(Convert(bytes), "") << bytes;
+        EXPECT_TRUE(std::filesystem::is_empty(data)) << bytes;
+    }
+    std::string out;
+    EXPECT_FALSE(ConvertSPXFile(dir / "missing.SPX", data, out, error));
+    EXPECT_NE(error.find("missing.SPX"), std::string::npos) << error;
+}
+
+TEST_F(Conversion, SectionFailureFailsTheFile) {
+    std::string broken = kHardware;
+    broken.replace(broken.find("<string>W8712345Y51</string>"), 28,
+                   "<array><string>x</string></array>");
+    EXPECT_EQ(Convert(Profile(broken)), "");
+    EXPECT_EQ(error, "Element does not contain a single text node");
+}
+
+TEST_F(Conversion, MissingOutputFolderFailsAndCreatesNothing) {
+    WriteFile(dir / "a.SPX", Profile(kSoftware));
+    std::string out;
+    EXPECT_FALSE(ConvertSPXFile(dir / "a.SPX", dir / "NoData/", out, error));
+    EXPECT_NE(error.find("NoData"), std::string::npos) << error;
+    EXPECT_FALSE(lwtest::FileExists(dir / "NoData"));
+}
+
+TEST_F(Conversion, OutputNameAndOverwrite) {
+    EXPECT_NE(Convert(Profile(kSoftware), "20090915144750minimac-10-5.spx"), "");
+    EXPECT_TRUE(lwtest::FileExists(data + "20090915144750minimac-10-5.lwinv"));
+
+    std::string software = kSoftware;
+    software.replace(software.find("Annas-Mini"), 10, "Other-Host");
+    const std::string second = Convert(Profile(software), "20090915144750minimac-10-5.spx");
+    EXPECT_NE(second.find("Other-Host"), std::string::npos);
+    EXPECT_EQ(ReadFile(data + "20090915144750minimac-10-5.lwinv"), second);
+
+    std::string out;
+    WriteFile(dir / "noext", Profile(kSoftware));
+    ASSERT_TRUE(ConvertSPXFile(dir / "noext", data, out, error)) << error;
+    EXPECT_EQ(out, data + "noext.lwinv");
+}
+
+TEST_F(Conversion, FailedSaveKeepsTheEarlierDocument) {
+    const std::string earlier = Convert(Profile(kSoftware));
+    ASSERT_FALSE(earlier.empty());
+
+    // A file-size limit makes the write itself fail, also for root.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string out;
+    const bool converted = ConvertSPXFile(dir / "profile.SPX", data, out, error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(converted);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(data + "profile.lwinv"), earlier);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
+TEST(ConverterRule, RegisteredForSpxInAnyCase) {
+    TlwSorvelt driver;
+    driver.RegisterConverters();
+    for (const char* name : {"a.spx", "b.SPX", "c.Spx"}) {
+        const TlwFileConversionRuleItem* rule = driver.Rules().FindRule(name);
+        ASSERT_NE(rule, nullptr) << name;
+        EXPECT_EQ(rule->Converter, &ConvertSPXFile);
+    }
+}
+
+// Every sample profile of the project, and the real profiles beside the project when present.
+TEST(SampleProfiles, AllConvert) {
+    std::vector<std::filesystem::path> profiles;
+    for (const auto& folder :
+         {lwtest::SourcePath("converter/samples"),
+          std::string(std::getenv("LW_SHARED_SAMPLES") ? std::getenv("LW_SHARED_SAMPLES") : "")}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            profiles.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(profiles.size(), 3u);
+    lwtest::TempDir out;
+    for (const auto& profile : profiles) {
+        if (profile.extension() == ".tsv") {
+            continue;
+        }
+        std::string written;
+        std::string error;
+        EXPECT_TRUE(ConvertSPXFile(profile.string(), out.path(), written, error))
+            << profile << ": " << error;
+    }
+}
+
+}  // namespace
