@@ -1,0 +1,5 @@
+#include "Data.h"
+
+TdmData::TdmData(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("dmData"));
+}

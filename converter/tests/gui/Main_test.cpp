@@ -1,0 +1,193 @@
+#include "Main.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "TestSupport.h"
+#include "lwVersionSettings.h"
+
+namespace {
+
+const char* const kProfile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><dict>"
+    "<key>_dataType</key><string>SPSoftwareDataType</string><key>_items</key><array><dict>"
+    "<key>local_host_name</key><string>host</string></dict></array></dict></array></plist>\n";
+
+// Closes every message box that opens while it lives, noting its text and the cursor shown
+// while it was open.
+class BoxCloser {
+  public:
+    BoxCloser() {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            texts.append(box->text());
+            icons.append(box->icon());
+            buttons.append(box->buttons().size());
+            const QCursor* cursor = QApplication::overrideCursor();
+            cursors.append(cursor ? cursor->shape() : Qt::ArrowCursor);
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+    QList<QMessageBox::Icon> icons;
+    QList<qsizetype> buttons;
+    QList<Qt::CursorShape> cursors;
+
+  private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<lwtest::ScratchFolder> files;
+    std::unique_ptr<lwtest::ScratchFolder> data;
+
+    void Put(const std::string& name, const char* bytes = kProfile) {
+        lwtest::WriteFile(*files / name, bytes);
+    }
+
+  private Q_SLOTS:
+    void initTestCase() { SetupApplication(); }
+
+    void init() {
+        files = std::make_unique<lwtest::ScratchFolder>(lwtest::ExecutableFolder(), "Files");
+        data = std::make_unique<lwtest::ScratchFolder>(lwtest::ExecutableFolder(), "Data");
+        window = std::make_unique<TfrmMain>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        files.reset();
+        data.reset();
+    }
+
+    void windowLayoutAndStatusTexts() {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ledgerwell\u00AE Sorvelt"));
+        QCOMPARE(window->size(), QSize(393, 73));
+        QCOMPARE(window->btnConvertFiles->geometry(), QRect(300, 15, 75, 25));
+        QCOMPARE(window->btnConvertFiles->text(), QStringLiteral("Convert files"));
+        QVERIFY(window->btnConvertFiles->isDefault());
+        QCOMPARE(window->chkDeleteFiles->pos(), QPoint(15, 17));
+        QCOMPARE(window->chkDeleteFiles->width(), 250);
+        QCOMPARE(window->chkDeleteFiles->text(),
+                 QStringLiteral("Delete files that are successfully converted"));
+        QVERIFY(!window->chkDeleteFiles->isChecked());
+        QCOMPARE(QApplication::focusWidget(), window->chkDeleteFiles);
+        QCOMPARE(window->chkDeleteFiles->nextInFocusChain(), window->btnConvertFiles);
+        QCOMPARE(window->sbMain->geometry(), QRect(0, 53, 393, 20));
+        QCOMPARE(window->StatusPanel(0)->width(), 175);
+        QCOMPARE(window->StatusPanel(1)->width(), 125);
+        QVERIFY(window->StatusPanel(1)->alignment() & Qt::AlignHCenter);
+        QCOMPARE(window->StatusPanel(0)->text(),
+                 QStringLiteral("Copyright ") + QString::fromUtf8(LW_VERSION_LEGALCOPYRIGHT));
+        QCOMPARE(window->StatusPanel(1)->text(),
+                 QStringLiteral("Version ") + QString::fromUtf8(LW_VERSION_FILEVERSION));
+        QCOMPARE(window->StatusPanel(2)->text(), QString());
+        QVERIFY(!window->windowIcon().isNull());
+        QCOMPARE(window->windowIcon().availableSizes().size(), 5);
+    }
+
+    void convertsInOrderAndReportsUnknownTypes() {
+        Put("b.SPX");
+        Put("A.spx");
+        Put("c.txt");
+        BoxCloser boxes;
+        QTest::mouseClick(window->btnConvertFiles, Qt::LeftButton);
+
+        QCOMPARE(boxes.texts.size(), 1);
+        const QString text = boxes.texts.first();
+        QVERIFY2(text.startsWith(QString::fromStdString(*files / "c.txt") + QStringLiteral("\n\n")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\n\nKonverteringen misslyckades !\n\n")));
+        QVERIFY(text.endsWith(QStringLiteral("\n\nFelmeddelande:\n\nUnknown file type.")));
+        QCOMPARE(boxes.icons.first(), QMessageBox::Critical);
+        QCOMPARE(boxes.buttons.first(), 1);
+        QCOMPARE(boxes.cursors.first(), Qt::WaitCursor);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        const auto a = std::filesystem::last_write_time(*data / "A.lwinv");
+        const auto b = std::filesystem::last_write_time(*data / "b.lwinv");
+        QVERIFY(a <= b);
+        QVERIFY(lwtest::FileExists(*files / "A.spx"));  // not ticked: nothing deleted
+        QVERIFY(lwtest::FileExists(*files / "b.SPX"));
+    }
+
+    void failuresAreShownInListingOrder() {
+        Put("b.txt");
+        Put("A.txt");
+        Put("broken.SPX", "not a profile");
+        BoxCloser boxes;
+        window->btnConvertFiles->click();
+        QCOMPARE(boxes.texts.size(), 3);
+        QVERIFY(boxes.texts[0].startsWith(QString::fromStdString(*files / "A.txt")));
+        QVERIFY(boxes.texts[1].startsWith(QString::fromStdString(*files / "b.txt")));
+        QVERIFY(boxes.texts[2].startsWith(QString::fromStdString(*files / "broken.SPX")));
+        QVERIFY(!boxes.texts[2].endsWith(QStringLiteral("Unknown file type.")));
+        QVERIFY(lwtest::FileExists(*files / "broken.SPX"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void deletesConvertedFilesOnlyWhenTicked() {
+        Put("good.SPX");
+        Put("readonly.SPX");
+        Put("bad.SPX", "<plist>");
+        chmod((*files / "readonly.SPX").c_str(), 0444);
+        window->chkDeleteFiles->click();
+        QVERIFY(window->chkDeleteFiles->isChecked());
+
+        BoxCloser boxes;
+        window->btnConvertFiles->click();
+        QCOMPARE(boxes.texts.size(), 1);  // bad.SPX only; the read-only file stays silently
+        QVERIFY(boxes.texts.first().startsWith(QString::fromStdString(*files / "bad.SPX")));
+        QVERIFY(!lwtest::FileExists(*files / "good.SPX"));
+        QVERIFY(lwtest::FileExists(*files / "readonly.SPX"));
+        QVERIFY(lwtest::FileExists(*files / "bad.SPX"));
+        QVERIFY(lwtest::FileExists(*data / "good.lwinv"));
+        QVERIFY(lwtest::FileExists(*data / "readonly.lwinv"));
+    }
+
+    void noFilesShowsNothing() {
+        BoxCloser boxes;
+        window->btnConvertFiles->click();  // empty Files
+        files.reset();
+        window->btnConvertFiles->click();  // no Files at all
+        QTest::qWait(30);
+        QCOMPARE(boxes.texts.size(), 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void enterPressesConvertFiles() {
+        Put("x.txt");
+        BoxCloser boxes;
+        QVERIFY(window->chkDeleteFiles->hasFocus());
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(boxes.texts.size(), 1);
+        window->btnConvertFiles->setFocus();
+        QTest::keyClick(window->btnConvertFiles, Qt::Key_Enter);
+        QCOMPARE(boxes.texts.size(), 2);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "Main_test.moc"
