@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -104,6 +106,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->StatusPanel(1)->text(),
                  QStringLiteral("Version ") + QString::fromUtf8(LW_VERSION_FILEVERSION));
         QCOMPARE(window->StatusPanel(2)->text(), QString());
+        if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
+            QCOMPARE(QFontInfo(window->font()).family(), QStringLiteral("Tahoma"));
+            QCOMPARE(QFontInfo(window->chkDeleteFiles->font()).family(), QStringLiteral("Tahoma"));
+        }
+        QCOMPARE(window->font().pointSize(), 8);
         QVERIFY(!window->windowIcon().isNull());
         QCOMPARE(window->windowIcon().availableSizes().size(), 5);
     }
