@@ -350,7 +350,8 @@ std::string FloatToStrDot(double value) {
         digits.pop_back();
 
     std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -4) {
+    // Fixed notation down to 0.00001, so one second of a day (1/86400) still reads plainly.
+    if (exponent >= 15 || exponent < -5) {
         out += digits.substr(0, 1);
         if (digits.size() > 1)
             out += "." + digits.substr(1);

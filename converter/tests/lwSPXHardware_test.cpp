@@ -206,6 +206,8 @@ TEST(SPXHardware, DateAndTimeFromTheTimeStamp) {
         {"2008-05-12T10:22:45Z", "39580", "0.432465277779556"},
         {"2008-05-12T00:00:00Z", "39580", "0"},
         {"2008-05-12T12:00:00Z", "39580", "0.5"},
+        // One second past midnight is still written in plain notation.
+        {"2008-05-12T00:00:01Z", "39580", "0.0000115740767796524"},
         // Day 0 and anything before it count as no time stamp.
         {"1899-12-30T00:00:00Z", "", ""},
         {"1899-12-29T12:00:00Z", "", ""},
