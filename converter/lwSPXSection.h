@@ -5,7 +5,7 @@
 #include "platform/lwXml.h"
 
 class ISPXSection {
-public:
+  public:
     virtual ~ISPXSection() = default;
     // `node` is the `dict` element of the data type, or of one item.
     virtual void LoadFromPlist(const lwxml::XmlNode& node) = 0;

@@ -21,9 +21,13 @@ TempDir::TempDir() {
     path_ = pattern + "/";
 }
 
-TempDir::~TempDir() { RemoveAll(path_); }
+TempDir::~TempDir() {
+    RemoveAll(path_);
+}
 
-std::string TempDir::operator/(std::string_view name) const { return path_ + std::string(name); }
+std::string TempDir::operator/(std::string_view name) const {
+    return path_ + std::string(name);
+}
 
 std::string ExecutableFolder() {
     return fs::canonical("/proc/self/exe").parent_path().string() + "/";
@@ -35,7 +39,9 @@ ScratchFolder::ScratchFolder(const std::string& folder, std::string_view name)
     fs::create_directories(path_);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveAll(path_); }
+ScratchFolder::~ScratchFolder() {
+    RemoveAll(path_);
+}
 
 std::string ScratchFolder::operator/(std::string_view name) const {
     return path_ + std::string(name);
@@ -70,8 +76,7 @@ void RemoveAll(const std::string& path) {
     if (fs::exists(fs::symlink_status(path, ec))) {
         for (auto it = fs::recursive_directory_iterator(path, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
-                            ec);
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
         fs::remove_all(path, ec);
     }

@@ -9,7 +9,7 @@ namespace lwtest {
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes. path() ends with "/".
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     // path() + name
     std::string operator/(std::string_view name) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -28,7 +28,7 @@ std::string ExecutableFolder();
 
 // Creates (or empties) `folder`/`name` and removes it again when the object goes.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder(const std::string& folder, std::string_view name);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -36,7 +36,7 @@ public:
     const std::string& path() const { return path_; }  // ends with "/"
     std::string operator/(std::string_view name) const;
 
-private:
+  private:
     std::string path_;
 };
 
