@@ -1,0 +1,126 @@
+// Helpers the configuration program's GUI tests share: the settings file beside the test
+// executable, its written form, and the modal error box closed from a timer.
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QPair>
+#include <QString>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <memory>
+
+#include "framework/FolderItem.h"
+
+namespace cfgtest {
+
+inline QString SettingsPath() {
+    return lwfw::ProgramFolder() + QStringLiteral("LWClient.xml");
+}
+
+inline void WriteSettings(const QByteArray& bytes) {
+    QFile file(SettingsPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        qFatal("cannot write the settings file");
+    }
+}
+
+inline QByteArray ReadSettings() {
+    QFile file(SettingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void RemoveSettings() {
+    QFile::remove(SettingsPath());
+}
+
+inline QByteArray SettingsXml(const QString& type, const QString& url, const QString& path) {
+    QString xml = QStringLiteral(
+                      "<Settings><DestinationType>%1</DestinationType>"
+                      "<DestinationURL>%2</DestinationURL>"
+                      "<DestinationPath>%3</DestinationPath></Settings>")
+                      .arg(type.toHtmlEscaped(), url.toHtmlEscaped(), path.toHtmlEscaped());
+    return xml.toUtf8();
+}
+
+// The root's name, then each child element with its text, in document order.
+using Written = QList<QPair<QString, QString>>;
+inline Written ParseSettings(const QByteArray& bytes) {
+    Written result;
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (reader.readNext() != QXmlStreamReader::Invalid && !reader.atEnd()) {
+        if (reader.isStartElement()) {
+            ++depth;
+            if (depth == 1) {
+                result.append({reader.name().toString(), QString()});
+            } else if (depth == 2) {
+                const QString name = reader.name().toString();
+                result.append({name, reader.readElementText()});
+                --depth;
+            }
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    if (reader.hasError()) {
+        result.append({QStringLiteral("parse error"), reader.errorString()});
+    }
+    return result;
+}
+
+inline Written Expected(const QString& type, const QString& url, const QString& path) {
+    return {{QStringLiteral("Settings"), QString()},
+            {QStringLiteral("DestinationType"), type},
+            {QStringLiteral("DestinationURL"), url},
+            {QStringLiteral("DestinationPath"), path}};
+}
+
+// Arms a timer that closes the next modal message box and keeps its text. The timer fires
+// inside the box's own event loop, so the box is up when it looks. Disarmed when it goes.
+class MessageBoxCloser {
+  public:
+    MessageBoxCloser() : state_(std::make_shared<State>()) { Arm(state_); }
+    ~MessageBoxCloser() { state_->disarmed = true; }
+    MessageBoxCloser(const MessageBoxCloser&) = delete;
+    MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
+
+    const QString& Text() const { return state_->text; }
+    int Count() const { return state_->count; }
+    QMessageBox::Icon Icon() const { return state_->icon; }
+
+  private:
+    struct State {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int count = 0;
+        int misses = 0;
+        bool disarmed = false;
+    };
+
+    static void Arm(const std::shared_ptr<State>& state) {
+        QTimer::singleShot(0, qApp, [state] {
+            if (state->disarmed) {
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                if (++state->misses < 100) {
+                    Arm(state);
+                }
+                return;
+            }
+            state->text = box->text();
+            state->icon = box->icon();
+            ++state->count;
+            box->done(QMessageBox::Ok);
+        });
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace cfgtest
