@@ -9,7 +9,7 @@
 namespace {
 
 std::string ExtractFileExt(const std::string& FileName) {
-    const size_t dot = FileName.find_last_of(".:/");
+    const size_t dot = FileName.find_last_of("./");
     if (dot == std::string::npos || FileName[dot] != '.') {
         return {};
     }

@@ -23,7 +23,7 @@ class TlwFileConversionRuleList {
     TlwFileConversionRuleItem& Add();
     // The first rule, in the order added, whose extension equals the file's without regard to
     // case; nullptr when none does. The extension is the text from the last "." after the last
-    // "/" or ":", dot included.
+    // "/", dot included.
     const TlwFileConversionRuleItem* FindRule(const std::string& FileName) const;
     // Throws std::out_of_range outside 0..Count()-1.
     TlwFileConversionRuleItem& GetItem(int Index);

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr std::string_view kLatin1Declaration = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
 
-bool IsValidUtf8(std::string_view text) {
+bool IsUtf8XmlText(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -60,9 +60,10 @@ bool IsValidUtf8(std::string_view text) {
             }
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8; U+FFFE and U+FFFF
+        // are, but no XML text may hold them, so such a file is read byte by byte instead.
         if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
             return false;
         }
         i += extra + 1;
@@ -70,9 +71,9 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-// The file name of a path: what follows its last "/" or ":".
+// The file name of a path: what follows its last "/" (":" is an ordinary character here).
 std::string_view BaseName(std::string_view path) {
-    const auto cut = path.find_last_of(":/");
+    const auto cut = path.rfind('/');
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
@@ -115,7 +116,7 @@ std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileN
     if (start != std::string::npos && start > 0) {
         text.erase(0, start);
     }
-    if (!IsValidUtf8(text)) {
+    if (!IsUtf8XmlText(text)) {
         const auto at = text.find(kUtf8Declaration);
         if (at != std::string::npos) {
             text.replace(at, kUtf8Declaration.size(), kLatin1Declaration);

@@ -195,9 +195,15 @@ std::string ReadFileBytes(const std::string& path) {
 void ReplaceFile(const std::string& path, std::string_view bytes) {
     const size_t cut = path.rfind(kPathDelimiter);
     const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    // A hidden name, so that a listing of the folder never picks up a half-written file.
-    std::string temp = folder + "." + name + ".XXXXXX";
+    // A read-only document is refused, as it is for deleting: renaming over it would not ask.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        (existing.st_mode & S_IWUSR) == 0) {
+        ThrowWriteError(path, EACCES);
+    }
+    // A short hidden name: a listing of the folder never picks up a half-written file, and a
+    // target name of the longest length still leaves room for it.
+    std::string temp = folder + ".lwtmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         ThrowWriteError(path, errno);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,27 @@ TEST_F(Conversion, OutputNameAndOverwrite) {
     WriteFile(dir / "noext", Profile(kSoftware));
     ASSERT_TRUE(ConvertSPXFile(dir / "noext", data, out, error)) << error;
     EXPECT_EQ(out, data + "noext.lwinv");
+}
+
+TEST_F(Conversion, ReadOnlyDocumentIsRefusedAndKept) {
+    const std::string earlier = Convert(Profile(kSoftware));
+    ASSERT_FALSE(earlier.empty());
+    chmod((data + "profile.lwinv").c_str(), 0444);
+    std::string out;
+    EXPECT_FALSE(ConvertSPXFile(dir / "profile.SPX", data, out, error));
+    EXPECT_NE(error.find("profile.lwinv"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(data + "profile.lwinv"), earlier);
+}
+
+TEST_F(Conversion, OutputNamesKeepEveryCharacterOfTheFileName) {
+    // ":" is an ordinary character here, and the longest name a folder allows still converts.
+    const std::string longest(249, 'x');
+    for (const std::string& name :
+         {std::string("alpha:2009.SPX"), std::string("beta:2009.SPX"), longest + ".spx"}) {
+        EXPECT_NE(Convert(Profile(kSoftware), name), "") << name << ": " << error;
+    }
+    EXPECT_TRUE(lwtest::FileExists(data + "alpha:2009.lwinv"));
+    EXPECT_TRUE(lwtest::FileExists(data + "beta:2009.lwinv"));
 }
 
 TEST_F(Conversion, FailedSaveKeepsTheEarlierDocument) {

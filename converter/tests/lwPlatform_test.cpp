@@ -139,6 +139,12 @@ TEST(ReplaceFile, WritesAndReplacesKeepingTheMode) {
     EXPECT_EQ(lwtest::ReadFile(target), std::string("second\0", 7));
     EXPECT_EQ(ModeOf(target), 0640u);
     EXPECT_THAT(Entries(dir.path()), ElementsAre("out.lwinv"));
+
+    // Read-only is refused by its mode bits, also for root.
+    fs::permissions(target, fs::perms::owner_read);
+    EXPECT_THROW(lwplatform::ReplaceFile(target, "third"), std::runtime_error);
+    EXPECT_EQ(lwtest::ReadFile(target), std::string("second\0", 7));
+    EXPECT_THAT(Entries(dir.path()), ElementsAre("out.lwinv"));
 }
 
 TEST(ReplaceFile, MissingFolderIsReportedAndNotCreated) {

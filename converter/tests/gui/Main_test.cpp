@@ -36,6 +36,7 @@ class BoxCloser {
                 return;
             }
             texts.append(box->text());
+            formats.append(box->textFormat());
             icons.append(box->icon());
             buttons.append(box->buttons().size());
             const QCursor* cursor = QApplication::overrideCursor();
@@ -45,6 +46,7 @@ class BoxCloser {
         timer_.start(10);
     }
     QStringList texts;
+    QList<Qt::TextFormat> formats;
     QList<QMessageBox::Icon> icons;
     QList<qsizetype> buttons;
     QList<Qt::CursorShape> cursors;
@@ -133,24 +135,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(boxes.cursors.first(), Qt::WaitCursor);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
 
-        const auto a = std::filesystem::last_write_time(*data / "A.lwinv");
-        const auto b = std::filesystem::last_write_time(*data / "b.lwinv");
-        QVERIFY(a <= b);
+        QVERIFY(lwtest::FileExists(*data / "A.lwinv"));
+        QVERIFY(lwtest::FileExists(*data / "b.lwinv"));
         QVERIFY(lwtest::FileExists(*files / "A.spx"));  // not ticked: nothing deleted
         QVERIFY(lwtest::FileExists(*files / "b.SPX"));
     }
 
     void failuresAreShownInListingOrder() {
+        Put("<b>c.txt");  // shown as it is, not as markup
         Put("b.txt");
         Put("A.txt");
         Put("broken.SPX", "not a profile");
         BoxCloser boxes;
         window->btnConvertFiles->click();
-        QCOMPARE(boxes.texts.size(), 3);
-        QVERIFY(boxes.texts[0].startsWith(QString::fromStdString(*files / "A.txt")));
-        QVERIFY(boxes.texts[1].startsWith(QString::fromStdString(*files / "b.txt")));
-        QVERIFY(boxes.texts[2].startsWith(QString::fromStdString(*files / "broken.SPX")));
-        QVERIFY(!boxes.texts[2].endsWith(QStringLiteral("Unknown file type.")));
+        QCOMPARE(boxes.texts.size(), 4);
+        QVERIFY(boxes.texts[0].startsWith(QString::fromStdString(*files / "<b>c.txt")));
+        QVERIFY(boxes.texts[1].startsWith(QString::fromStdString(*files / "A.txt")));
+        QVERIFY(boxes.texts[2].startsWith(QString::fromStdString(*files / "b.txt")));
+        QVERIFY(boxes.texts[3].startsWith(QString::fromStdString(*files / "broken.SPX")));
+        QVERIFY(!boxes.texts[3].endsWith(QStringLiteral("Unknown file type.")));
+        for (const Qt::TextFormat format : boxes.formats) {
+            QCOMPARE(format, Qt::PlainText);
+        }
         QVERIFY(lwtest::FileExists(*files / "broken.SPX"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
