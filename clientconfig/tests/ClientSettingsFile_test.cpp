@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "FileSizeLimit.h"
 #include "framework/Errors.h"
 
 namespace fs = std::filesystem;
@@ -328,29 +329,6 @@ TEST_F(SettingsFile, AnUnreadableFolderAnswersFalseAndFailsClearly) {
     EXPECT_EQ(Contents(), kDefaultsWritten);
 }
 
-// Makes every write beyond `bytes` fail (EFBIG) for as long as it lives; it binds the
-// superuser too, unlike permissions.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
-
 TEST_F(SettingsFile, AFailedSaveLeavesTheEarlierFile) {
     ClientSettings s;
     Assign(s, kOthers);
@@ -359,7 +337,7 @@ TEST_F(SettingsFile, AFailedSaveLeavesTheEarlierFile) {
 
     s.SetDestinationURL(Q("http://new.example/") + QString(200, u'x'));
     try {
-        FileSizeLimit limit(64);
+        cfgtest::FileSizeLimit limit(64);
         s.SaveToFile();
         ADD_FAILURE() << "the save went through";
     } catch (const lwfw::FileError& e) {

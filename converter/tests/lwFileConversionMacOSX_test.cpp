@@ -310,17 +310,12 @@ TEST_F(Conversion, FailedSaveKeepsTheEarlierDocument) {
     const std::string earlier = Convert(Profile(kSoftware));
     ASSERT_FALSE(earlier.empty());
 
-    // A file-size limit makes the write itself fail, also for root.
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string out;
-    const bool converted = ConvertSPXFile(dir / "profile.SPX", data, out, error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
+    bool converted = false;
+    {
+        const lwtest::FileSizeLimit limit(64);
+        converted = ConvertSPXFile(dir / "profile.SPX", data, out, error);
+    }
 
     EXPECT_FALSE(converted);
     EXPECT_FALSE(error.empty());

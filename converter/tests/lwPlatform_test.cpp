@@ -175,20 +175,13 @@ TEST(ReplaceFile, FailedWriteKeepsTheEarlierFile) {
     const std::string target = dir / "out.lwinv";
     lwtest::WriteFile(target, "earlier");
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
     try {
+        const lwtest::FileSizeLimit limit(4096);
         lwplatform::ReplaceFile(target, std::string(65536, 'n'));
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_THAT(message, HasSubstr(target));
     EXPECT_THAT(message, HasSubstr("File too large"));

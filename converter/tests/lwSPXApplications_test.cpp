@@ -7,50 +7,27 @@
 #include <string_view>
 #include <utility>
 
+#include "PlistFixtures.h"
 #include "platform/lwXml.h"
 
 namespace {
 
+using lwtest::Body;
+using lwtest::DataType;
+using lwtest::ParseDataType;
+using lwtest::Str;
+using lwtest::Written;
 using lwxml::XmlDocument;
 using lwxml::XmlError;
 using lwxml::XmlNode;
-
-std::string Str(std::string_view key, std::string_view value) {
-    return "<key>" + std::string(key) + "</key><string>" + std::string(value) + "</string>";
-}
 
 std::string App(std::string_view body) {
     return "<dict>" + std::string(body) + "</dict>";
 }
 
-struct DataType {
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode dict;
-};
-
-DataType ParseDataType(std::string_view body) {
-    auto doc = XmlDocument::Parse(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>" +
-        std::string(body) + "</dict></array></plist>");
-    XmlNode dict = doc->DocumentElement().ChildByName("array").ChildByName("dict");
-    return {std::move(doc), dict};
-}
-
 DataType WithApps(std::string_view apps) {
     return ParseDataType(Str("_dataType", "SPApplicationsDataType") + "<key>_items</key><array>" +
                          std::string(apps) + "</array>");
-}
-
-// The root element of a fresh inventory after `list` wrote into it.
-std::string Written(TSPXApplicationList& list) {
-    auto doc = XmlDocument::Create();
-    list.WriteToInventory(doc->AddRoot("Ledgerwell"));
-    std::string s = doc->SaveToString();
-    s.erase(0, s.find("<Ledgerwell"));
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
-        s.pop_back();
-    }
-    return s;
 }
 
 TEST(SPXApplications, NoDataTypeOrNoApplicationsGiveAnEmptyInstalled) {

@@ -8,17 +8,19 @@
 #include <string_view>
 #include <utility>
 
+#include "PlistFixtures.h"
 #include "platform/lwXml.h"
 
 namespace {
 
+using lwtest::Body;
+using lwtest::DataType;
+using lwtest::ParseDataType;
+using lwtest::Str;
+using lwtest::Written;
 using lwxml::XmlDocument;
 using lwxml::XmlError;
 using lwxml::XmlNode;
-
-std::string Str(std::string_view key, std::string_view value) {
-    return "<key>" + std::string(key) + "</key><string>" + std::string(value) + "</string>";
-}
 
 std::string Volume(std::string_view name, std::string_view size, std::string_view free) {
     return "<dict>" + Str("_name", name) + Str("size", size) + Str("free_space", free) + "</dict>";
@@ -37,19 +39,6 @@ std::string Bus(std::string_view disks) {
 // A bus with nothing attached has no device array at all.
 const std::string kEmptyBus = "<dict>" + Str("_name", "Empty controller") + "</dict>";
 
-struct DataType {
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode dict;
-};
-
-DataType ParseDataType(std::string_view body) {
-    auto doc = XmlDocument::Parse(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>" +
-        std::string(body) + "</dict></array></plist>");
-    XmlNode dict = doc->DocumentElement().ChildByName("array").ChildByName("dict");
-    return {std::move(doc), dict};
-}
-
 DataType WithBuses(std::string_view buses) {
     return ParseDataType(Str("_dataType", "SPSerialATADataType") + "<key>_items</key><array>" +
                          std::string(buses) + "</array>");
@@ -60,15 +49,6 @@ TSPXDiskList Loaded(std::string_view buses) {
     TSPXDiskList list;
     list.LoadFromPlist(dt.dict);
     return list;
-}
-
-// The saved document from the root element on.
-std::string Body(const XmlDocument& doc) {
-    std::string s = doc.SaveToString();
-    s.erase(0, s.find("<Ledgerwell"));
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-    return s;
 }
 
 std::string Drive(int k, std::string_view name, std::string_view total, std::string_view free) {

@@ -7,31 +7,19 @@
 #include <string_view>
 #include <utility>
 
+#include "PlistFixtures.h"
 #include "platform/lwXml.h"
 
 namespace {
 
+using lwtest::Body;
+using lwtest::DataType;
+using lwtest::ParseDataType;
+using lwtest::Str;
+using lwtest::Written;
 using lwxml::XmlDocument;
 using lwxml::XmlError;
 using lwxml::XmlNode;
-
-std::string Str(std::string_view key, std::string_view value) {
-    return "<key>" + std::string(key) + "</key><string>" + std::string(value) + "</string>";
-}
-
-// One data type's dictionary inside a parsed profile.
-struct DataType {
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode dict;
-};
-
-DataType ParseDataType(std::string_view body) {
-    auto doc = XmlDocument::Parse(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>" +
-        std::string(body) + "</dict></array></plist>");
-    XmlNode dict = doc->DocumentElement().ChildByName("array").ChildByName("dict");
-    return {std::move(doc), dict};
-}
 
 // A data type with one item made of `item` and the given time stamp.
 DataType WithItem(std::string_view item, std::string_view stamp = "2008-05-12T10:22:45Z") {
@@ -45,14 +33,7 @@ struct Inventory {
     XmlNode root = doc->AddRoot("Ledgerwell");
 
     // The root element as written, without the declaration.
-    std::string Text() const {
-        std::string s = doc->SaveToString();
-        s.erase(0, s.find("<Ledgerwell"));
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
-            s.pop_back();
-        }
-        return s;
-    }
+    std::string Text() const { return Body(*doc); }
 };
 
 const std::string kHardwareItem =

@@ -9,17 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "PlistFixtures.h"
 #include "platform/lwXml.h"
 
 namespace {
 
+using lwtest::Body;
+using lwtest::DataType;
+using lwtest::ParseDataType;
+using lwtest::Str;
+using lwtest::Written;
 using lwxml::XmlDocument;
 using lwxml::XmlError;
 using lwxml::XmlNode;
-
-std::string Str(std::string_view key, std::string_view value) {
-    return "<key>" + std::string(key) + "</key><string>" + std::string(value) + "</string>";
-}
 
 std::string Dict(std::string_view key, std::string_view body) {
     return "<key>" + std::string(key) + "</key><dict>" + std::string(body) + "</dict>";
@@ -36,38 +38,9 @@ std::string Interface(std::string_view body) {
     return "<dict>" + std::string(body) + "</dict>";
 }
 
-struct DataType {
-    std::unique_ptr<XmlDocument> doc;
-    XmlNode dict;
-};
-
-DataType ParseDataType(std::string_view body) {
-    auto doc = XmlDocument::Parse(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array><dict>" +
-        std::string(body) + "</dict></array></plist>");
-    XmlNode dict = doc->DocumentElement().ChildByName("array").ChildByName("dict");
-    return {std::move(doc), dict};
-}
-
 DataType WithInterfaces(std::string_view interfaces) {
     return ParseDataType(Str("_dataType", "SPNetworkDataType") + "<key>_items</key><array>" +
                          std::string(interfaces) + "</array>");
-}
-
-// The saved document from the root element on.
-std::string Body(const XmlDocument& doc) {
-    std::string s = doc.SaveToString();
-    s.erase(0, s.find("<Ledgerwell"));
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
-// What `list` writes into a fresh root.
-std::string Written(TSPXNetworkList& list) {
-    auto doc = XmlDocument::Create();
-    list.WriteToInventory(doc->AddRoot("Ledgerwell"));
-    return Body(*doc);
 }
 
 std::string OneAdapter(std::string_view adapter) {

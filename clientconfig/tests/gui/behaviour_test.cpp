@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <csignal>
 
+#include "../FileSizeLimit.h"
 #include "App.h"
 #include "GuiTestSupport.h"
 #include "winMain.h"
@@ -48,28 +49,6 @@ class winMain& OpenActive() {
 cfgtest::Written Saved() {
     return cfgtest::ParseSettings(cfgtest::ReadSettings());
 }
-
-// Keeps a process-wide file size limit while it lives; writing past it fails with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -269,7 +248,7 @@ class BehaviourTest : public QObject {
         window.Widget()->setCursor(Qt::CrossCursor);
         cfgtest::MessageBoxCloser box;
         {
-            const FileSizeLimit limit(16);
+            const cfgtest::FileSizeLimit limit(16);
             Click(window.btnSave());
         }
         QCOMPARE(box.Count(), 1);

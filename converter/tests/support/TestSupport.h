@@ -40,6 +40,20 @@ class ScratchFolder {
     std::string path_;
 };
 
+// Makes every write past `bytes` fail (EFBIG) for as long as it lives; unlike permissions it
+// binds the superuser too, so a save can be made to fail wherever the tests run.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long savedCurrent_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
