@@ -1,6 +1,8 @@
 #include "framework/Menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -85,6 +87,26 @@ QKeySequence ShortcutKeys(const QString& text) {
         keys.replace(0, 3, u"Ctrl"_s);
     }
     return QKeySequence::fromString(keys, QKeySequence::PortableText);
+}
+
+void MenuItem::Choose() {
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (field == nullptr) {
+        return;
+    }
+    if (name_ == u"EditUndo") {
+        field->undo();
+    } else if (name_ == u"EditCut") {
+        field->cut();
+    } else if (name_ == u"EditCopy") {
+        field->copy();
+    } else if (name_ == u"EditPaste") {
+        field->paste();
+    } else if (name_ == u"EditClear") {
+        field->del();
+    } else if (name_ == u"EditSelectAll") {
+        field->selectAll();
+    }
 }
 
 std::unique_ptr<QMenuBar> MakeMenuBarWidget(MenuBar& bar) {

@@ -40,8 +40,10 @@ class MenuItem {
     // The first item of that name among the children at every depth, or null.
     MenuItem* FindItem(QStringView name) const;
 
-    // What choosing the item does. A plain item leaves it to the toolkit.
-    virtual void Choose() {}
+    // What choosing the item does. The standard edit items (EditUndo, EditCut, EditCopy,
+    // EditPaste, EditClear, EditSelectAll) act on the focused text field; other plain items do
+    // nothing of their own.
+    virtual void Choose();
 
   private:
     QString name_;

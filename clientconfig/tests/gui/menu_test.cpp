@@ -1,5 +1,7 @@
 // The menu bar: its items in order, the shared instance and the bar as a window shows it.
 #include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
@@ -124,6 +126,36 @@ class MenuTest : public QObject {
             }
             QCOMPARE(edit[i]->shortcut(), keys[i]);
         }
+    }
+
+    void editItemsActOnTheFocusedField() {
+        const auto bar = mnuMain();
+        const std::unique_ptr<QMenuBar> widget = lwfw::MakeMenuBarWidget(*bar);
+        QWidget window;
+        auto* field = new QLineEdit(u"Files"_s, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        const auto choose = [&](const char* name) {
+            widget->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+        };
+
+        choose("EditSelectAll");
+        QCOMPARE(field->selectedText(), u"Files"_s);
+        choose("EditCut");
+        QCOMPARE(field->text(), QString());
+        choose("EditPaste");
+        choose("EditPaste");
+        QCOMPARE(field->text(), u"FilesFiles"_s);
+        choose("EditUndo");
+        QCOMPARE(field->text(), u"Files"_s);
+        choose("EditSelectAll");
+        choose("EditClear");
+        QCOMPARE(field->text(), QString());
+        field->setText(u"Data"_s);
+        choose("EditSelectAll");
+        choose("EditCopy");
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"Data"_s);
     }
 };
 
