@@ -128,14 +128,8 @@ TEST(SPXApplications, ReadsTheItemsAndNotTheCommandLine) {
 }
 
 TEST(SPXApplications, DataTypeWithoutAnArrayFails) {
-    DataType dt = ParseDataType(Str("_dataType", "SPApplicationsDataType"));
-    TSPXApplicationList list;
-    try {
-        list.LoadFromPlist(dt.dict);
-        FAIL() << "expected a missing array to fail";
-    } catch (const XmlError& e) {
-        EXPECT_STREQ(e.what(), "Node \"array\" not found");
-    }
+    EXPECT_EQ(lwtest::LoadError<TSPXApplicationList>(Str("_dataType", "SPApplicationsDataType")),
+              "Node \"array\" not found");
 }
 
 }  // namespace

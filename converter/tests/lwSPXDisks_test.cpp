@@ -181,14 +181,8 @@ TEST(SPXDisks, LoadingReplacesTheDisks) {
 }
 
 TEST(SPXDisks, DataTypeWithoutAnArrayFails) {
-    DataType dt = ParseDataType(Str("_dataType", "SPParallelATADataType"));
-    TSPXDiskList list;
-    try {
-        list.LoadFromPlist(dt.dict);
-        FAIL() << "expected a missing array to fail";
-    } catch (const XmlError& e) {
-        EXPECT_STREQ(e.what(), "Node \"array\" not found");
-    }
+    EXPECT_EQ(lwtest::LoadError<TSPXDiskList>(Str("_dataType", "SPParallelATADataType")),
+              "Node \"array\" not found");
 }
 
 }  // namespace

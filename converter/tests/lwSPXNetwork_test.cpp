@@ -244,14 +244,8 @@ TEST(SPXNetwork, StructuredValuesFailTheLoading) {
 }
 
 TEST(SPXNetwork, DataTypeWithoutAnArrayFails) {
-    DataType dt = ParseDataType(Str("_dataType", "SPNetworkDataType"));
-    TSPXNetworkList list;
-    try {
-        list.LoadFromPlist(dt.dict);
-        FAIL() << "expected a missing array to fail";
-    } catch (const XmlError& e) {
-        EXPECT_STREQ(e.what(), "Node \"array\" not found");
-    }
+    EXPECT_EQ(lwtest::LoadError<TSPXNetworkList>(Str("_dataType", "SPNetworkDataType")),
+              "Node \"array\" not found");
 }
 
 }  // namespace

@@ -32,4 +32,18 @@ std::string Written(Section& section) {
     return Body(*doc);
 }
 
+// The message of what loading a data type whose dictionary holds `body` raises; "" when
+// loading succeeds.
+template <class Section>
+std::string LoadError(std::string_view body) {
+    DataType dt = ParseDataType(body);
+    Section section;
+    try {
+        section.LoadFromPlist(dt.dict);
+    } catch (const lwxml::XmlError& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace lwtest
