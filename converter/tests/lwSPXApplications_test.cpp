@@ -18,7 +18,6 @@ using lwtest::ParseDataType;
 using lwtest::Str;
 using lwtest::Written;
 using lwxml::XmlDocument;
-using lwxml::XmlError;
 using lwxml::XmlNode;
 
 std::string App(std::string_view body) {

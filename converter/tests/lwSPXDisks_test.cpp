@@ -19,7 +19,6 @@ using lwtest::ParseDataType;
 using lwtest::Str;
 using lwtest::Written;
 using lwxml::XmlDocument;
-using lwxml::XmlError;
 using lwxml::XmlNode;
 
 std::string Volume(std::string_view name, std::string_view size, std::string_view free) {
