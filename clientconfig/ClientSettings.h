@@ -21,8 +21,9 @@ class ClientSettings {
     // field has changed.
     virtual void LoadFromFile();
     // Writes DestinationType, DestinationURL and DestinationPath (never Command) into
-    // LWClient.xml, replacing the file safely: on failure it throws std::runtime_error and an
-    // earlier file stays as it was. Changes nothing in the object.
+    // LWClient.xml, replacing the file safely: on failure it throws std::runtime_error
+    // (lwfw::XmlError for a value XML cannot carry, before anything is written;
+    // lwfw::FileError) and an earlier file stays as it was. Changes nothing in the object.
     virtual void SaveToFile() const;
     // Whether an item named LWClient.xml exists in the program's folder; false whenever the
     // test itself fails. Never throws.

@@ -12,14 +12,16 @@
 #include <string>
 #include <system_error>
 
+#include <QFile>
+
 #include "framework/Errors.h"
 
 namespace lwfw {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const QString& path, int err) {
-    throw FileError(std::string(what) + " \"" + path.toStdString() + "\": " + std::strerror(err));
+[[noreturn]] void Fail(const char* what, const std::string& path, int err) {
+    throw FileError(std::string(what) + " \"" + path + "\": " + std::strerror(err));
 }
 
 // Closes the descriptor and removes the temporary file unless the rename went through.
@@ -53,42 +55,57 @@ class TempFile {
     bool committed_ = false;
 };
 
+// An earlier file's mode, or what the umask leaves. A target that is there but cannot be
+// examined (a link loop, say) is not replaced blindly.
 mode_t NewFileMode(const std::string& target) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        return st.st_mode & 07777;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            return st.st_mode & 07777;
+        }
+    } else if (errno != ENOENT) {
+        Fail("Cannot save", target, errno);
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-}  // namespace
-
-QString ProgramFolder() {
+// Kept as bytes: a folder name need not be valid UTF-8, and a QString would not give it back.
+std::string NativeProgramFolder() {
     // /proc/self/exe works without an application object, which unit tests do not have.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
         throw FileError("Cannot find the program's folder: " + ec.message());
     }
-    QString folder = QString::fromStdString(exe.parent_path().string());
-    if (!folder.endsWith(u'/')) {
-        folder += u'/';
+    std::string folder = exe.parent_path().native();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
     }
     return folder;
+}
+
+}  // namespace
+
+QString ProgramFolder() {
+    return QFile::decodeName(QByteArray::fromStdString(NativeProgramFolder()));
 }
 
 FolderItem::FolderItem(const QString& name, int pathMode) {
     if (pathMode != 0) {
         throw std::invalid_argument("Unsupported path mode " + std::to_string(pathMode));
     }
-    path_ = ProgramFolder() + name;
+    path_ = NativeProgramFolder() + QFile::encodeName(name).toStdString();
+}
+
+QString FolderItem::Path() const {
+    return QFile::decodeName(QByteArray::fromStdString(path_));
 }
 
 bool FolderItem::Exists() const {
     struct stat st {};
-    if (::stat(path_.toStdString().c_str(), &st) == 0) {
+    if (::stat(path_.c_str(), &st) == 0) {
         return true;
     }
     const int err = errno;
@@ -99,7 +116,7 @@ bool FolderItem::Exists() const {
 }
 
 QByteArray FolderItem::ReadContents() const {
-    const int fd = ::open(path_.toStdString().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail("Cannot open", path_, errno);
     }
@@ -125,7 +142,8 @@ QByteArray FolderItem::ReadContents() const {
 }
 
 void FolderItem::ReplaceContents(const QByteArray& bytes) const {
-    const std::string target = path_.toStdString();
+    const std::string& target = path_;
+    const mode_t mode = NewFileMode(target);
     const std::size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -137,7 +155,7 @@ void FolderItem::ReplaceContents(const QByteArray& bytes) const {
     }
     TempFile temp(pattern, fd);
 
-    if (::fchmod(temp.fd(), NewFileMode(target)) != 0) {
+    if (::fchmod(temp.fd(), mode) != 0) {
         Fail("Cannot save", path_, errno);
     }
     const char* data = bytes.constData();

@@ -4,10 +4,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace lwfw {
 
-// The folder of the running executable, ending with "/". Throws FileError when it cannot be
-// found out.
+// The folder of the running executable, ending with "/", for display (FolderItem keeps the
+// bytes). Throws FileError when it cannot be found out.
 QString ProgramFolder();
 
 class FolderItem {
@@ -16,7 +18,11 @@ class FolderItem {
     // and throw std::invalid_argument; the program's folder unknown throws FileError.
     FolderItem(const QString& name, int pathMode);
 
-    const QString& Path() const { return path_; }
+    // For display; a name that is not valid UTF-8 shows with replacement characters.
+    QString Path() const;
+    // The path as the system has it, byte for byte, so a folder name that is not valid UTF-8
+    // still resolves.
+    const std::string& NativePath() const { return path_; }
     // Whether anything (file, folder, link target) exists at Path(). A missing item gives
     // false; throws FileError when the system cannot tell (a folder on the way unreadable).
     bool Exists() const;
@@ -26,11 +32,12 @@ class FolderItem {
     // Replaces the file safely: writes a temporary file in the same folder, flushes it to disk
     // and renames it over Path(). On failure the temporary file is removed, an earlier file
     // stays as it was, and FileError names the path and the reason. An earlier file's
-    // permissions are kept. The folder is never created.
+    // permissions are kept. The folder is never created, and an item that cannot be examined
+    // (a link loop, say) is not replaced.
     void ReplaceContents(const QByteArray& bytes) const;
 
   private:
-    QString path_;
+    std::string path_;
 };
 
 }  // namespace lwfw

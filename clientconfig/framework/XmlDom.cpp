@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -104,16 +105,16 @@ void OnReference(void* ctx, const xmlChar* name) {
                     std::string(reinterpret_cast<const char*>(name)) + "\"");
 }
 
-[[noreturn]] void ThrowParseFailure(const QString& path, const std::string& why, int line,
+[[noreturn]] void ThrowParseFailure(const std::string& path, const std::string& why, int line,
                                     int column) {
-    std::string message = "Cannot read the XML document \"" + path.toStdString() + "\"";
+    std::string message = "Cannot read the XML document \"" + path + "\"";
     if (line > 0) {
         message += " at line " + std::to_string(line) + ", column " + std::to_string(column);
     }
     throw XmlError(message + ": " + why);
 }
 
-xmlDocPtr Parse(const QByteArray& bytes, const QString& path) {
+xmlDocPtr Parse(const QByteArray& bytes, const std::string& path) {
     if (bytes.isEmpty()) {
         ThrowParseFailure(path, "the file is empty", 0, 0);
     }
@@ -144,6 +145,33 @@ xmlDocPtr Parse(const QByteArray& bytes, const QString& path) {
                           report.line, report.column);
     }
     return doc;
+}
+
+// libxml2 writes any text it is given, but a control character, U+FFFE/U+FFFF or a lone
+// surrogate makes a file that no parser reads back, and a NUL would cut the text short; such
+// text is refused before anything is written.
+void CheckXmlText(const QString& text) {
+    qsizetype position = 0;  // in characters, as the user counts them
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        ++position;
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;  // a pair stands for a character beyond U+FFFF, which XML allows
+            continue;
+        }
+        const bool allowed = c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c < 0xD800) ||
+                             (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", unsigned(c));
+            throw XmlError(std::string("The text cannot be stored in an XML document: ") +
+                           (QChar::isSurrogate(c) ? "it holds the lone surrogate U+"
+                                                  : "it holds the character U+") +
+                           code + " at position " + std::to_string(position) +
+                           ", which XML does not allow");
+        }
+    }
 }
 
 bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
@@ -256,16 +284,22 @@ XmlDocument::~XmlDocument() {
 }
 
 void XmlDocument::FreeUnplacedNodes() {
+    // Freeing a node frees what it holds, so the tops of the loose trees are picked out before
+    // anything is freed; a held node's parent must not be read once that parent is gone.
+    std::vector<xmlNodePtr> tops;
     for (xmlNodePtr node : created_) {
         if (node->parent == nullptr) {
-            xmlFreeNode(node);
+            tops.push_back(node);
         }
     }
     created_.clear();
+    for (xmlNodePtr node : tops) {
+        xmlFreeNode(node);
+    }
 }
 
 void XmlDocument::LoadFromFile(const FolderItem& item) {
-    const xmlDocPtr loaded = Parse(item.ReadContents(), item.Path());
+    const xmlDocPtr loaded = Parse(item.ReadContents(), item.NativePath());
     FreeUnplacedNodes();
     xmlFreeDoc(doc_);
     doc_ = loaded;
@@ -282,7 +316,7 @@ void XmlDocument::SaveToFile(const FolderItem& item) const {
         ErrorCapture capture(&report);
         xmlDocDumpMemoryEnc(doc_, &buffer, &size, "UTF-8");
         if (buffer == nullptr) {
-            throw XmlError("Cannot write the XML document \"" + item.Path().toStdString() +
+            throw XmlError("Cannot write the XML document \"" + item.NativePath() +
                            "\": " + (report.error.empty() ? "out of memory" : report.error));
         }
     }
@@ -306,6 +340,7 @@ XmlNode XmlDocument::CreateElement(const QString& name) {
 }
 
 XmlNode XmlDocument::CreateTextNode(const QString& text) {
+    CheckXmlText(text);
     const QByteArray utf8 = text.toUtf8();
     const xmlNodePtr node = xmlNewDocText(doc_, Xml(utf8));
     if (node == nullptr) {

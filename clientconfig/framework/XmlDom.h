@@ -67,6 +67,8 @@ class XmlDocument {
     XmlNode DocumentElement() const;  // null when there is none
     // New nodes of this document, standing nowhere until appended.
     XmlNode CreateElement(const QString& name);
+    // Throws XmlError when the text holds a character that XML 1.0 cannot carry (a control
+    // other than tab, LF and CR, U+FFFE, U+FFFF, a lone surrogate).
     XmlNode CreateTextNode(const QString& text);
     // Appends an element as the document element and gives it. Throws XmlError when there
     // already is one or `child` is no element of this document.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,16 +123,65 @@ TEST_F(SettingsFile, OtherValuesRoundTripAndSaveReplacesTheFile) {
 }
 
 TEST_F(SettingsFile, MarkupCharactersAndNonAsciiRoundTripUnchanged) {
-    const Fields tricky{
-        "Web & <service> \"x\" 'y'", "http://h/lw.asmx?a=1&b=<2>&c=\"3\"'4'",
-        "/Users/J\xc3\xb6rg/Donn\xc3\xa9\x65s/\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
-        kDefaultCommand};
-    ClientSettings s;
-    Assign(s, tricky);
-    s.SaveToFile();
-    ClientSettings loaded;
-    loaded.LoadFromFile();
-    EXPECT_EQ(Read(loaded), tricky);
+    const Fields kTricky[] = {
+        {"Web & <service> \"x\" 'y'", "http://h/lw.asmx?a=1&b=<2>&c=\"3\"'4'",
+         "/Users/J\xc3\xb6rg/Donn\xc3\xa9\x65s/\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+         kDefaultCommand},
+        // The edges of what XML can carry: tab, LF, CR, DEL, U+D7FF, U+E000, U+FFFD, U+10FFFF.
+        {"a\tb\nc\rd", "\x7f\xed\x9f\xbf\xee\x80\x80", "\xef\xbf\xbd\xf4\x8f\xbf\xbf",
+         kDefaultCommand},
+    };
+    for (const Fields& tricky : kTricky) {
+        SCOPED_TRACE(tricky.type);
+        ClientSettings s;
+        Assign(s, tricky);
+        s.SaveToFile();
+        ClientSettings loaded;
+        loaded.LoadFromFile();
+        EXPECT_EQ(Read(loaded), tricky);
+    }
+}
+
+struct UnwritableText {
+    const char* label;
+    QString text;
+    const char* named;  // how the message names the offending character
+};
+
+TEST_F(SettingsFile, TextXmlCannotCarryIsRefusedBeforeAnythingIsWritten) {
+    const UnwritableText kCases[] = {
+        {"NUL", Q("a") + QChar(0x0000) + Q("b"), "U+0000"},
+        {"U+0001", Q("a") + QChar(0x0001) + Q("b"), "U+0001"},
+        {"U+001F", Q("a") + QChar(0x001F), "U+001F"},
+        {"U+FFFE", QChar(0xFFFE) + Q("b"), "U+FFFE"},
+        {"U+FFFF", Q("a") + QChar(0xFFFF), "U+FFFF"},
+        {"lone high surrogate", Q("a") + QChar(0xD800) + Q("b"), "U+D800"},
+        {"high surrogate at the end", Q("a") + QChar(0xDBFF), "U+DBFF"},
+        {"lone low surrogate", Q("a") + QChar(0xDC00) + Q("b"), "U+DC00"},
+        {"pair in the wrong order", Q("a") + QChar(0xDC00) + QChar(0xD800), "U+DC00"},
+    };
+    using Setter = void (ClientSettings::*)(const QString&);
+    const Setter kSetters[] = {&ClientSettings::SetDestinationType,
+                               &ClientSettings::SetDestinationURL,
+                               &ClientSettings::SetDestinationPath};
+
+    ClientSettings().SaveToFile();
+    for (const UnwritableText& c : kCases) {
+        for (const Setter setter : kSetters) {
+            SCOPED_TRACE(c.label);
+            ClientSettings s;
+            Assign(s, kOthers);
+            (s.*setter)(c.text);
+            try {
+                s.SaveToFile();
+                ADD_FAILURE() << "the save went through";
+            } catch (const lwfw::XmlError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(Contents(), kDefaultsWritten);
+            EXPECT_TRUE(Leftovers().empty());
+        }
+    }
 }
 
 struct ReadCase {
@@ -327,6 +378,30 @@ TEST_F(SettingsFile, AnUnreadableFolderAnswersFalseAndFailsClearly) {
     EXPECT_THROW(s.SaveToFile(), lwfw::FileError);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(Contents(), kDefaultsWritten);
+}
+
+// Unlike permissions, a link loop binds the superuser too.
+TEST_F(SettingsFile, ALinkLoopAnswersFalseAndFailsClearly) {
+    fs::create_symlink(path_.filename(), path_);
+    ClientSettings s;
+    EXPECT_FALSE(s.FileSettingsExists());
+    const std::string loop = std::strerror(ELOOP);
+    try {
+        s.LoadFromFile();
+        ADD_FAILURE() << "the load went through";
+    } catch (const lwfw::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(loop), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Read(s), kDefaults);
+    try {
+        s.SaveToFile();
+        ADD_FAILURE() << "the save went through";
+    } catch (const lwfw::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(loop), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(SettingsFile, AFailedSaveLeavesTheEarlierFile) {

@@ -4,8 +4,9 @@
 
 #include <QStringList>
 
-#include <set>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "framework/TextCompare.h"
 
@@ -155,46 +156,85 @@ TEST(TextCompare, RightCharsCountsCharactersNotCodeUnits) {
     EXPECT_EQ(lwfw::RightChars(QString(), 4), QString());
 }
 
+// The framework's names for the member table's types; empty stands for nothing.
+constexpr std::string_view kText = "Text";
+constexpr std::string_view kBool = "Boolean";
+constexpr std::string_view kNothing = "";
+
+using lwfw::PropertyKind;
+using lwfw::Scope;
+
+const lwfw::MethodEntry kExpectedMethods[] = {
+    {"LoadFromFile", kNothing, kNothing, Scope::Public},
+    {"SaveToFile", kNothing, kNothing, Scope::Public},
+    {"FileSettingsExists", kNothing, kBool, Scope::Public},
+    {"Constructor", kNothing, kNothing, Scope::Public},
+    {"DefaultSettings", kNothing, kNothing, Scope::Public},
+    {"DestinationPath.Get", kNothing, kText, Scope::Private},
+    {"DestinationPath.Set", kText, kNothing, Scope::Private},
+    {"DestinationType.Get", kNothing, kText, Scope::Private},
+    {"DestinationType.Set", kText, kNothing, Scope::Private},
+    {"DestinationURL.Get", kNothing, kText, Scope::Private},
+    {"DestinationURL.Set", kText, kNothing, Scope::Private},
+    {"IsDestinationDirectory.Get", kNothing, kBool, Scope::Private},
+    {"IsDestinationDirectory.Set", kBool, kNothing, Scope::Private},
+    {"IsDestinationWebservice.Get", kNothing, kBool, Scope::Private},
+    {"IsDestinationWebservice.Set", kBool, kNothing, Scope::Private},
+    {"Command.Get", kNothing, kText, Scope::Private},
+    {"Command.Set", kText, kNothing, Scope::Private},
+    {"DestinationWSDL.Get", kNothing, kText, Scope::Private},
+    {"DestinationRequiresEncoding.Get", kNothing, kBool, Scope::Private},
+};
+
+const lwfw::PropertyEntry kExpectedProperties[] = {
+    {"mDestinationType", kText, PropertyKind::Stored, "", "", Scope::Private},
+    {"mDestinationURL", kText, PropertyKind::Stored, "", "", Scope::Private},
+    {"mDestinationPath", kText, PropertyKind::Stored, "", "", Scope::Private},
+    {"DestinationPath", kText, PropertyKind::Computed, "DestinationPath.Get", "DestinationPath.Set",
+     Scope::Public},
+    {"DestinationType", kText, PropertyKind::Computed, "DestinationType.Get", "DestinationType.Set",
+     Scope::Public},
+    {"DestinationURL", kText, PropertyKind::Computed, "DestinationURL.Get", "DestinationURL.Set",
+     Scope::Public},
+    {"IsDestinationDirectory", kBool, PropertyKind::Computed, "IsDestinationDirectory.Get",
+     "IsDestinationDirectory.Set", Scope::Public},
+    {"IsDestinationWebservice", kBool, PropertyKind::Computed, "IsDestinationWebservice.Get",
+     "IsDestinationWebservice.Set", Scope::Public},
+    {"mCommand", kText, PropertyKind::Stored, "", "", Scope::Private},
+    {"Command", kText, PropertyKind::Computed, "Command.Get", "Command.Set", Scope::Public},
+    {"DestinationWSDL", kText, PropertyKind::Computed, "DestinationWSDL.Get", "", Scope::Public},
+    {"DestinationRequiresEncoding", kBool, PropertyKind::Computed,
+     "DestinationRequiresEncoding.Get", "", Scope::Public},
+};
+
 TEST(ClientSettings, MemberTableDescribesTheClass) {
     const lwfw::ClassDescription& d = ClientSettings::MemberTable();
     EXPECT_EQ(d.name, "ClientSettings");
     EXPECT_TRUE(d.base.empty());
-    ASSERT_EQ(d.methods.size(), 19u);
-    ASSERT_EQ(d.properties.size(), 12u);
 
-    EXPECT_EQ(d.methods.front().name, "LoadFromFile");
-    EXPECT_EQ(d.methods[4].name, "DefaultSettings");
-    EXPECT_EQ(d.methods.back().name, "DestinationRequiresEncoding.Get");
-    std::set<std::string_view> methodNames;
+    ASSERT_EQ(d.methods.size(), std::size(kExpectedMethods));
     for (std::size_t i = 0; i < d.methods.size(); ++i) {
-        EXPECT_EQ(d.methods[i].scope, i < 5 ? lwfw::Scope::Public : lwfw::Scope::Private)
-            << d.methods[i].name;
-        methodNames.insert(d.methods[i].name);
+        const lwfw::MethodEntry& got = d.methods[i];
+        const lwfw::MethodEntry& want = kExpectedMethods[i];
+        SCOPED_TRACE("method " + std::to_string(i) + " " + std::string(want.name));
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.takes, want.takes);
+        EXPECT_EQ(got.gives, want.gives);
+        EXPECT_EQ(got.scope, want.scope);
     }
-    EXPECT_EQ(methodNames.size(), 19u) << "method names repeat";
 
-    EXPECT_EQ(d.properties.front().name, "mDestinationType");
-    EXPECT_EQ(d.properties[8].name, "mCommand");
-    EXPECT_EQ(d.properties.back().name, "DestinationRequiresEncoding");
-    std::set<std::string_view> usedAccessors;
-    for (const lwfw::PropertyEntry& p : d.properties) {
-        SCOPED_TRACE(std::string(p.name));
-        const bool stored = p.name.starts_with("m");
-        EXPECT_EQ(p.kind, stored ? lwfw::PropertyKind::Stored : lwfw::PropertyKind::Computed);
-        EXPECT_EQ(p.scope, stored ? lwfw::Scope::Private : lwfw::Scope::Public);
-        if (!stored) {
-            EXPECT_EQ(p.getter, std::string(p.name) + ".Get");
-            EXPECT_TRUE(methodNames.contains(p.getter));
-            usedAccessors.insert(p.getter);
-            if (!p.setter.empty()) {
-                EXPECT_EQ(p.setter, std::string(p.name) + ".Set");
-                EXPECT_TRUE(methodNames.contains(p.setter));
-                usedAccessors.insert(p.setter);
-            }
-        }
+    ASSERT_EQ(d.properties.size(), std::size(kExpectedProperties));
+    for (std::size_t i = 0; i < d.properties.size(); ++i) {
+        const lwfw::PropertyEntry& got = d.properties[i];
+        const lwfw::PropertyEntry& want = kExpectedProperties[i];
+        SCOPED_TRACE("property " + std::to_string(i) + " " + std::string(want.name));
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.getter, want.getter);
+        EXPECT_EQ(got.setter, want.setter);
+        EXPECT_EQ(got.scope, want.scope);
     }
-    // Every accessor method belongs to exactly one property.
-    EXPECT_EQ(usedAccessors.size(), 14u);
 }
 
 }  // namespace
