@@ -72,10 +72,10 @@ int FindFolderFiles(const std::string& Folder, const std::string& Mask,
     const std::string folder = AppendBackslash(Folder);
     int count = 0;
     try {
-        for (const std::string& name : lwplatform::ListFolderFiles(folder, Mask)) {
+        lwplatform::ForEachFolderFile(folder, Mask, [&](const std::string& name) {
             List.push_back(folder + name);
             ++count;
-        }
+        });
     } catch (const std::exception&) {
         return -1;  // what was appended stays
     }

@@ -121,9 +121,15 @@ std::string ExecutablePath() {
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask) {
     std::vector<std::string> names;
+    ForEachFolderFile(folder, mask, [&names](const std::string& name) { names.push_back(name); });
+    return names;
+}
+
+void ForEachFolderFile(const std::string& folder, std::string_view mask,
+                       const std::function<void(const std::string& name)>& visit) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        return names;  // missing, not a folder or not readable: nothing to list
+        return;  // missing, not a folder or not readable: nothing to list
     }
     DirCloser closer(dir);
     const int dirFd = dirfd(dir);
@@ -146,9 +152,8 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_
         if (fstatat(dirFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
             continue;
         }
-        names.emplace_back(name);
+        visit(std::string(name));
     }
-    return names;
 }
 
 bool DeleteFile(const std::string& path) {

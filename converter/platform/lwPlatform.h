@@ -2,6 +2,7 @@
 // touches this layer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ std::string ExecutablePath();
 // followed are left out; subfolders are not entered. A missing or unreadable folder gives an
 // empty list. Throws std::system_error when reading the listing fails part-way.
 std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask);
+// The same listing, handing each name to `visit` as it is found, so that what was handed over
+// before a failure part-way stays with the caller.
+void ForEachFolderFile(const std::string& folder, std::string_view mask,
+                       const std::function<void(const std::string& name)>& visit);
 
 // Deletes a file. Refuses (returns false) a file whose owner-write permission bit is clear,
 // as a read-only file is refused elsewhere; otherwise unlinks and reports whether that worked.
