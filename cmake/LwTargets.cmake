@@ -15,7 +15,7 @@ endfunction()
 # Every test executable gets a folder of its own, because tests of the programs use the folders
 # beside the running executable ("Files", "Data", the settings file). CTest runs each executable
 # as one test, so no two processes share such a folder.
-#   lw_add_test(<source> LIBS <libs...>)
+#   lw_add_test(<prefix> <source> LIBS <libs...>)
 # A source named foo_test.cpp becomes the executable and test "<prefix>_foo".
 function(lw_add_test prefix source)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,7 +10,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <exception>
 
 #include "lwFileConversion.h"
@@ -55,18 +53,19 @@ void SetupApplication() {
 }
 
 QFont WindowFont() {
-    static const bool registered = [] {
-        if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+    // Worked out once: the bundled Tahoma is registered only when the system lists none.
+    static const QFont font = [] {
+        const QString tahoma = QStringLiteral("Tahoma");
+        if (!QFontDatabase::families().contains(tahoma)) {
             QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         }
-        return true;
+        if (QFontDatabase::families().contains(tahoma)) {
+            return QFont(tahoma, 8);
+        }
+        QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        sans.setPointSize(8);
+        return sans;
     }();
-    (void)registered;
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
-        return QFont(QStringLiteral("Tahoma"), 8);
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
     return font;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QWidget>
-#include <memory>
 
 #include "avVerInfo.h"
 
@@ -10,7 +9,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class QXmlStreamReader;
 
 class TfrmMain : public QWidget {
     Q_OBJECT

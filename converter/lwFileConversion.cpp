@@ -16,13 +16,6 @@ std::string ExtractFileExt(const std::string& FileName) {
     return FileName.substr(dot);
 }
 
-size_t CheckedIndex(int Index, size_t Count) {
-    if (Index < 0 || static_cast<size_t>(Index) >= Count) {
-        throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-    }
-    return static_cast<size_t>(Index);
-}
-
 }  // namespace
 
 TlwFileConversionRuleItem& TlwFileConversionRuleList::Add() {
@@ -42,11 +35,11 @@ const TlwFileConversionRuleItem* TlwFileConversionRuleList::FindRule(
 }
 
 TlwFileConversionRuleItem& TlwFileConversionRuleList::GetItem(int Index) {
-    return *FItems[CheckedIndex(Index, FItems.size())];
+    return *FItems[lwplatform::CheckedIndex(Index, FItems.size())];
 }
 
 const TlwFileConversionRuleItem& TlwFileConversionRuleList::GetItem(int Index) const {
-    return *FItems[CheckedIndex(Index, FItems.size())];
+    return *FItems[lwplatform::CheckedIndex(Index, FItems.size())];
 }
 
 std::string AppendBackslash(const std::string& Path) {
@@ -100,7 +93,7 @@ bool TlwSorvelt::ScanInputFolder() {
 }
 
 const std::string& TlwSorvelt::InputFiles(int Index) const {
-    return FFiles[CheckedIndex(Index, FFiles.size())];
+    return FFiles[lwplatform::CheckedIndex(Index, FFiles.size())];
 }
 
 bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFileName) {

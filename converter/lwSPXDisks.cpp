@@ -1,17 +1,13 @@
 #include "lwSPXDisks.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "lwSPXHelpers.h"
+#include "platform/lwPlatform.h"
 
 using lwxml::XmlNode;
 
 namespace {
-
-std::out_of_range IndexError(int index) {
-    return std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-}
 
 int ElementCount(const XmlNode& node) {
     int count = 0;
@@ -54,8 +50,7 @@ void TSPXDiskItem::LoadFromPlist(const XmlNode& node) {
     FDeviceModel = GetPlistValueTrimmed(node, "device_model");
     FDeviceSerial = GetPlistValueTrimmed(node, "device_serial");
     FVolumes.clear();
-    XmlNode key = FindNodeByValue(node, "volumes");
-    XmlNode volumes = key ? key.NextSibling() : XmlNode();
+    XmlNode volumes = PlistValueNode(node, "volumes");
     if (!volumes)
         return;  // an optical drive, say: a disk without volumes
     for (XmlNode c = volumes.FirstChild(); c; c = c.NextSibling()) {
@@ -68,9 +63,7 @@ void TSPXDiskItem::LoadFromPlist(const XmlNode& node) {
 void TSPXDiskItem::WriteToInventory(const XmlNode&) {}
 
 const TSPXVolumeItem& TSPXDiskItem::GetVolume(int index) const {
-    if (index < 0 || index >= VolumeCount())
-        throw IndexError(index);
-    return FVolumes[index];
+    return FVolumes[lwplatform::CheckedIndex(index, FVolumes.size())];
 }
 
 void TSPXDiskList::LoadFromPlist(const XmlNode& node) {
@@ -100,7 +93,5 @@ void TSPXDiskList::WriteToInventory(const XmlNode& node) {
 }
 
 const TSPXDiskItem& TSPXDiskList::GetItem(int index) const {
-    if (index < 0 || index >= ItemCount())
-        throw IndexError(index);
-    return FItems[index];
+    return FItems[lwplatform::CheckedIndex(index, FItems.size())];
 }

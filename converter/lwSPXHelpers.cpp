@@ -40,12 +40,6 @@ std::string ValueOrEmpty(const XmlNode& node) {
     }
 }
 
-// The value element after `key` in `dict`, or none.
-XmlNode ValueOfKey(const XmlNode& dict, std::string_view key) {
-    XmlNode k = FindNodeByValue(dict, key);
-    return k ? k.NextSibling() : XmlNode();
-}
-
 // Rounds half to even, independent of the floating-point environment; false when the result
 // does not fit 64 bits.
 bool RoundHalfEven(double x, std::int64_t& out) {
@@ -152,15 +146,20 @@ XmlNode FindNodeByValue(const XmlNode& parent, std::string_view text) {
     return XmlNode();
 }
 
+XmlNode PlistValueNode(const XmlNode& dict, std::string_view key) {
+    XmlNode k = FindNodeByValue(dict, key);
+    return k ? k.NextSibling() : XmlNode();
+}
+
 std::string GetPlistValue(const XmlNode& dict, std::string_view key) {
-    XmlNode v = ValueOfKey(dict, key);
+    XmlNode v = PlistValueNode(dict, key);
     // An empty value element reads as the empty text.
     return v ? v.Text() : std::string();
 }
 
 std::string GetPlistValueTrimmed(const XmlNode& dict, std::string_view key) {
     try {
-        XmlNode v = ValueOfKey(dict, key);
+        XmlNode v = PlistValueNode(dict, key);
         return v ? Trim(v.Text()) : std::string();
     } catch (const XmlError&) {
         return std::string();

@@ -14,6 +14,10 @@ lwxml::XmlNode FindNodeByName(const lwxml::XmlNode& parent, std::string_view nam
 // without a readable value count as the empty text. Never throws.
 lwxml::XmlNode FindNodeByValue(const lwxml::XmlNode& parent, std::string_view text);
 
+// The value element of the entry `key` in `dict` (found with FindNodeByValue); none when the
+// key is missing or last.
+lwxml::XmlNode PlistValueNode(const lwxml::XmlNode& dict, std::string_view key);
+
 // The text of the value after `key` in `dict`: empty when the key is missing or last, and
 // empty for an empty value element. A value that holds elements throws lwxml::XmlError.
 std::string GetPlistValue(const lwxml::XmlNode& dict, std::string_view key);

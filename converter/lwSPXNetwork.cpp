@@ -1,6 +1,5 @@
 #include "lwSPXNetwork.h"
 
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -11,16 +10,10 @@ using lwxml::XmlNode;
 
 namespace {
 
-// The value element of the entry `key` in `dict`; none when the key is missing or last.
-XmlNode EntryValue(const XmlNode& dict, std::string_view key) {
-    XmlNode k = FindNodeByValue(dict, key);
-    return k ? k.NextSibling() : XmlNode();
-}
-
 // Appends the text of every child of the entry's array; a child that is not a single text
 // throws, since a half-read list would misreport the interface.
 void ReadTextList(const XmlNode& dict, std::string_view key, std::vector<std::string>& out) {
-    XmlNode array = EntryValue(dict, key);
+    XmlNode array = PlistValueNode(dict, key);
     if (!array)
         return;
     for (XmlNode c = array.FirstChild(); c; c = c.NextSibling())
@@ -63,19 +56,19 @@ std::string CommaText(const std::vector<std::string>& items) {
 }
 
 void TSPXNetworkItem::LoadFromPlist(const XmlNode& node) {
-    if (XmlNode v = EntryValue(node, "IPv4")) {
+    if (XmlNode v = PlistValueNode(node, "IPv4")) {
         ReadTextList(v, "Addresses", FIPv4.Addresses);
         ReadTextList(v, "SubnetMasks", FIPv4.SubnetMasks);
         FIPv4.ConfigMethod = GetPlistValue(v, "ConfigMethod");
         FIPv4.Router = GetPlistValue(v, "Router");
     }
-    if (XmlNode v = EntryValue(node, "Ethernet"))
+    if (XmlNode v = PlistValueNode(node, "Ethernet"))
         FEthernet.MACAddress = GetPlistValue(v, "MAC Address");
-    if (XmlNode v = EntryValue(node, "DNS")) {
+    if (XmlNode v = PlistValueNode(node, "DNS")) {
         FDNS.DomainName = GetPlistValue(v, "DomainName");
         ReadTextList(v, "ServerAddresses", FDNS.ServerAddresses);
     }
-    if (XmlNode v = EntryValue(node, "dhcp")) {
+    if (XmlNode v = PlistValueNode(node, "dhcp")) {
         FDHCP.DomainName = GetPlistValue(v, "dhcp_domain_name");
         FDHCP.ServerIdentifier = GetPlistValue(v, "dhcp_server_identifier");
     }
@@ -121,9 +114,7 @@ void TSPXNetworkList::WriteToInventory(const XmlNode& node) {
 }
 
 const TSPXNetworkItem& TSPXNetworkList::GetItem(int index) const {
-    if (index < 0 || index >= ItemCount())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return FItems[index];
+    return FItems[lwplatform::CheckedIndex(index, FItems.size())];
 }
 
 std::string TSPXNetworkList::GetComputerGroup() const {

@@ -31,7 +31,7 @@ std::string Reason(int error) {
 // case. Iterative with one backtrack point, so no pattern can make it blow up.
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask == "*" || mask == "*.*") {
-        return true;  // also names without a dot, as the original platform does
+        return true;  // every name, also one without a dot: "*.*" asks for all files
     }
     size_t n = 0;
     size_t m = 0;
@@ -119,12 +119,6 @@ std::string ExecutablePath() {
     }
 }
 
-std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask) {
-    std::vector<std::string> names;
-    ForEachFolderFile(folder, mask, [&names](const std::string& name) { names.push_back(name); });
-    return names;
-}
-
 void ForEachFolderFile(const std::string& folder, std::string_view mask,
                        const std::function<void(const std::string& name)>& visit) {
     DIR* dir = opendir(folder.c_str());
@@ -202,8 +196,8 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     // A read-only document is refused, as it is for deleting: renaming over it would not ask.
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        (existing.st_mode & S_IWUSR) == 0) {
+    const bool replacing = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (replacing && (existing.st_mode & S_IWUSR) == 0) {
         ThrowWriteError(path, EACCES);
     }
     // A short hidden name: a listing of the folder never picks up a half-written file, and a
@@ -221,10 +215,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 
     // mkstemp makes the file private; give it what the target had, or what a newly created
     // file would get.
-    struct stat info {};
-    const mode_t mode = (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                            ? (info.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(fd, mode) != 0) {
         failAndRemove(errno);
     }
@@ -249,6 +240,13 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     if (rename(temp.c_str(), path.c_str()) != 0) {
         failAndRemove(errno);
     }
+}
+
+size_t CheckedIndex(int index, size_t count) {
+    if (index < 0 || static_cast<size_t>(index) >= count) {
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return static_cast<size_t>(index);
 }
 
 int CompareText(std::string_view a, std::string_view b, bool tieBreak) {

@@ -2,10 +2,10 @@
 // touches this layer.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lwplatform {
 
@@ -15,15 +15,13 @@ inline constexpr char kPathDelimiter = '/';
 // Full path of the running executable (from /proc/self/exe). Empty when it cannot be read.
 std::string ExecutablePath();
 
-// Names (not paths) of the regular files in `folder` whose names match `mask`, in the order the
-// system lists them. "*" and "*.*" match every name; otherwise "*" and "?" are wildcards and
-// letters match without regard to case.
-// Hidden entries (a leading ".") and anything that is not a regular file once links are
-// followed are left out; subfolders are not entered. A missing or unreadable folder gives an
-// empty list. Throws std::system_error when reading the listing fails part-way.
-std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask);
-// The same listing, handing each name to `visit` as it is found, so that what was handed over
-// before a failure part-way stays with the caller.
+// Hands `visit` the name (not the path) of each regular file in `folder` whose name matches
+// `mask`, in the order the system lists them, as it is found: what was handed over before a
+// failure part-way stays with the caller. "*" and "*.*" match every name; otherwise "*" and
+// "?" are wildcards and letters match without regard to case. Hidden entries (a leading ".")
+// and anything that is not a regular file once links are followed are left out; subfolders
+// are not entered. A missing or unreadable folder gives nothing. Throws std::system_error when
+// reading the listing fails part-way.
 void ForEachFolderFile(const std::string& folder, std::string_view mask,
                        const std::function<void(const std::string& name)>& visit);
 
@@ -40,6 +38,10 @@ std::string ReadFileBytes(const std::string& path);
 // stays as it was and std::runtime_error names the path and the reason. The folder is never
 // created.
 void ReplaceFile(const std::string& path, std::string_view bytes);
+
+// `index` as a position in a list of `count` items; throws std::out_of_range with the list's
+// message "List index out of bounds (n)" when it is not one.
+std::size_t CheckedIndex(int index, std::size_t count);
 
 // Comparison without regard to case (ASCII letters folded). Ties between texts that are equal
 // without regard to case are broken by their bytes when `tieBreak` is true, so a sort keeps

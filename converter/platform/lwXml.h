@@ -57,8 +57,6 @@ class XmlNode {
     // Appends a new empty element, last, and gives it.
     XmlNode AddChild(std::string_view name) const;
 
-    _xmlNode* raw() const { return node_; }
-
   private:
     _xmlNode* node_ = nullptr;
 };
@@ -90,8 +88,6 @@ class XmlDocument {
     // The whole document: `<?xml version="1.0" encoding="UTF-8"?>`, then the elements without
     // indentation or whitespace between them.
     std::string SaveToString() const;
-
-    _xmlDoc* raw() const { return doc_; }
 
     // Keeps walks by position and lookups by name linear over a whole document; the layer's own.
     struct Cache;

@@ -93,9 +93,7 @@ TEST(TavVerInfo, StartsEmptyAndKeepsItsOwner) {
 TEST(TavVerInfo, ReadsTheBuildsValuesFromItsOwnExecutable) {
     // Every converter executable links the generated block, this test included.
     ExpectOwnBlock("/proc/self/exe");
-#ifdef LW_SORVELT_EXE
     ExpectOwnBlock(LW_SORVELT_EXE);
-#endif
 }
 
 TEST(TavVerInfo, ReadsEveryStringOfTheOneTranslation) {

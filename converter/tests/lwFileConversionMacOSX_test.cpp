@@ -1,8 +1,6 @@
 #include "lwFileConversionMacOSX.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -2,14 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -19,6 +19,13 @@ using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
 namespace {
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, std::string_view mask) {
+    std::vector<std::string> names;
+    lwplatform::ForEachFolderFile(folder, mask,
+                                  [&names](const std::string& name) { names.push_back(name); });
+    return names;
+}
 
 int Sign(int v) {
     return (v > 0) - (v < 0);
@@ -66,19 +73,17 @@ TEST(ExecutablePath, IsThisTestProgram) {
     EXPECT_EQ(exe.substr(0, exe.rfind('/') + 1), lwtest::ExecutableFolder());
 }
 
-TEST(ListFolderFiles, MaskWildcardsIgnoreCase) {
+TEST(ForEachFolderFile, MaskWildcardsIgnoreCase) {
     lwtest::TempDir dir;
     for (const char* name : {"a.SPX", "b.spx", "c.txt", "noext", "a.spx.bak"}) {
         lwtest::WriteFile(dir / name, "x");
     }
-    EXPECT_THAT(lwplatform::ListFolderFiles(dir.path(), "*.spx"),
-                UnorderedElementsAre("a.SPX", "b.spx"));
-    EXPECT_THAT(lwplatform::ListFolderFiles(dir.path(), "?.TXT"), ElementsAre("c.txt"));
-    EXPECT_THAT(lwplatform::ListFolderFiles(dir.path(), "*.*"),
+    EXPECT_THAT(ListFolderFiles(dir.path(), "*.spx"), UnorderedElementsAre("a.SPX", "b.spx"));
+    EXPECT_THAT(ListFolderFiles(dir.path(), "?.TXT"), ElementsAre("c.txt"));
+    EXPECT_THAT(ListFolderFiles(dir.path(), "*.*"),
                 UnorderedElementsAre("a.SPX", "b.spx", "c.txt", "noext", "a.spx.bak"));
-    EXPECT_THAT(lwplatform::ListFolderFiles(dir.path(), "*.s*x"),
-                UnorderedElementsAre("a.SPX", "b.spx"));
-    EXPECT_TRUE(lwplatform::ListFolderFiles(dir.path(), "*.doc").empty());
+    EXPECT_THAT(ListFolderFiles(dir.path(), "*.s*x"), UnorderedElementsAre("a.SPX", "b.spx"));
+    EXPECT_TRUE(ListFolderFiles(dir.path(), "*.doc").empty());
 }
 
 TEST(DeleteFile, RefusesReadOnlyAndDeletesOtherwise) {

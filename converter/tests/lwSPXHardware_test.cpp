@@ -281,18 +281,8 @@ TEST(SPXHardwareSoftware, MissingArrayOrItemFailsWithTheNodeName) {
     };
     for (const auto& [body, message] : cases) {
         SCOPED_TRACE(body);
-        DataType dt = ParseDataType(body);
-        TSPXHardware hardware;
-        TSPXSoftware software;
-        for (ISPXSection* section :
-             {static_cast<ISPXSection*>(&hardware), static_cast<ISPXSection*>(&software)}) {
-            try {
-                section->LoadFromPlist(dt.dict);
-                ADD_FAILURE() << "expected " << message;
-            } catch (const XmlError& e) {
-                EXPECT_STREQ(e.what(), message);
-            }
-        }
+        EXPECT_EQ(lwtest::LoadError<TSPXHardware>(body), message);
+        EXPECT_EQ(lwtest::LoadError<TSPXSoftware>(body), message);
     }
 }
 
