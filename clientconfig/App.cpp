@@ -46,6 +46,7 @@ void InitFileTypes() {}
 
 void NewAppInstance() {
     auto app = std::make_unique<App>();
+    // Never null here, but the program checks every object before its first use.
     if (!app) {
         throw lwfw::NilObjectError("No application object");
     }

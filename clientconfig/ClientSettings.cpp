@@ -1,7 +1,6 @@
 #include "ClientSettings.h"
 
 #include <array>
-#include <utility>
 
 #include "framework/Errors.h"
 #include "framework/FolderItem.h"
@@ -69,6 +68,13 @@ lwfw::FolderItem SettingsFile() {
 
 }  // namespace
 
+const std::array<ClientSettings::FileField, 4> ClientSettings::kFileFields{{
+    {"Command", &ClientSettings::mCommand, true},
+    {"DestinationType", &ClientSettings::mDestinationType, false},
+    {"DestinationURL", &ClientSettings::mDestinationURL, false},
+    {"DestinationPath", &ClientSettings::mDestinationPath, false},
+}};
+
 ClientSettings::ClientSettings() {
     Constructor();
 }
@@ -126,18 +132,8 @@ const lwfw::ClassDescription& ClientSettings::MemberTable() {
 
 void ClientSettings::LoadFromFile() {
     // Values are stored only after the whole walk, so a failure leaves every field as it was.
-    struct Pending {
-        const char* name;
-        QString ClientSettings::*field;
-        QString value;
-        bool found = false;
-    };
-    std::array<Pending, 4> pending{{
-        {"Command", &ClientSettings::mCommand, {}, false},
-        {"DestinationType", &ClientSettings::mDestinationType, {}, false},
-        {"DestinationURL", &ClientSettings::mDestinationURL, {}, false},
-        {"DestinationPath", &ClientSettings::mDestinationPath, {}, false},
-    }};
+    // A name never met keeps its empty pending value, which is not stored.
+    std::array<QString, kFileFields.size()> pending;
 
     lwfw::XmlDocument document;
     document.LoadFromFile(SettingsFile());
@@ -153,18 +149,17 @@ void ClientSettings::LoadFromFile() {
         }
         const lwfw::XmlNode first = child.FirstChild();
         const QString name = child.Name();
-        for (Pending& entry : pending) {
-            if (lwfw::CompareText(name, QString::fromLatin1(entry.name),
+        for (std::size_t f = 0; f < kFileFields.size(); ++f) {
+            if (lwfw::CompareText(name, QString::fromLatin1(kFileFields[f].name),
                                   lwfw::kCompareIgnoreCase) == 0) {
-                entry.found = true;
-                entry.value = first.Value();
+                pending[f] = first.Value();
                 break;
             }
         }
     }
-    for (const Pending& entry : pending) {
-        if (entry.found && lwfw::CompareText(entry.value, QString()) != 0) {
-            this->*entry.field = entry.value;
+    for (std::size_t f = 0; f < kFileFields.size(); ++f) {
+        if (lwfw::CompareText(pending[f], QString()) != 0) {
+            this->*kFileFields[f].field = pending[f];
         }
     }
 }
@@ -173,15 +168,14 @@ void ClientSettings::SaveToFile() const {
     lwfw::XmlDocument document;
     const lwfw::XmlNode root =
         document.AppendChild(document.CreateElement(QStringLiteral("Settings")));
-    const std::array<std::pair<QString, const QString*>, 3> values{{
-        {QStringLiteral("DestinationType"), &mDestinationType},
-        {QStringLiteral("DestinationURL"), &mDestinationURL},
-        {QStringLiteral("DestinationPath"), &mDestinationPath},
-    }};
-    for (const auto& [name, value] : values) {
-        const lwfw::XmlNode element = root.AppendChild(document.CreateElement(name));
+    for (const FileField& entry : kFileFields) {
+        if (entry.loadOnly) {
+            continue;
+        }
+        const lwfw::XmlNode element =
+            root.AppendChild(document.CreateElement(QString::fromLatin1(entry.name)));
         // Written for an empty value too, so the element is always there.
-        element.AppendChild(document.CreateTextNode(*value));
+        element.AppendChild(document.CreateTextNode(this->*entry.field));
     }
     document.SaveToFile(SettingsFile());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 #include "framework/MemberTable.h"
 
@@ -63,6 +64,14 @@ class ClientSettings {
     static constexpr const char* kSettingsFileName = "LWClient.xml";
 
   private:
+    // An element of the settings file and its field, in the order LoadFromFile tests the names.
+    struct FileField {
+        const char* name;
+        QString ClientSettings::*field;
+        bool loadOnly;  // read from the file, never written to it
+    };
+    static const std::array<FileField, 4> kFileFields;
+
     bool AsmxTest() const;
 
     QString mDestinationType;

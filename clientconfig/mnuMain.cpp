@@ -11,18 +11,18 @@ std::shared_ptr<class mnuMain>& SharedInstance() {
     return instance;
 }
 
-// The builders' steps for one item. `parent` empty: the item is a menu of the bar itself.
+// The builders' steps for one item. `parent` empty: the item is a menu of the bar itself. An
+// empty shortcut is the same as none, so separators simply pass an empty one.
 void BuildItem(lwfw::MenuBar& bar, std::unique_ptr<lwfw::MenuItem> item, const QString& name,
-               const QString& caption, const QString* shortcut, const QString& parent) {
+               const QString& caption, const QString& shortcut, const QString& parent) {
+    // Each item is new, but like every object it is checked before its first use.
     if (!item) {
         throw lwfw::NilObjectError("No menu item for " + name.toStdString());
     }
     item->SetName(name);
     item->SetAutoEnable(true);
     item->SetCaption(caption);
-    if (shortcut != nullptr) {
-        item->SetShortcut(*shortcut);
-    }
+    item->SetShortcut(shortcut);
     if (parent.isEmpty()) {
         bar.Append(std::move(item));
         return;
@@ -36,12 +36,11 @@ void BuildItem(lwfw::MenuBar& bar, std::unique_ptr<lwfw::MenuItem> item, const Q
 
 void BuildPlain(lwfw::MenuBar& bar, const QString& name, const QString& caption,
                 const QString& shortcut, const QString& parent) {
-    BuildItem(bar, std::make_unique<lwfw::MenuItem>(), name, caption, &shortcut, parent);
+    BuildItem(bar, std::make_unique<lwfw::MenuItem>(), name, caption, shortcut, parent);
 }
 
-// Separators get no shortcut at all.
 void BuildSeparator(lwfw::MenuBar& bar, const QString& name, const QString& parent) {
-    BuildItem(bar, std::make_unique<lwfw::MenuItem>(), name, u"-"_s, nullptr, parent);
+    BuildItem(bar, std::make_unique<lwfw::MenuItem>(), name, u"-"_s, QString(), parent);
 }
 
 }  // namespace
@@ -57,8 +56,7 @@ void mnuMain::Constructor() {
 
 void mnuMain::Untitled0() {
     BuildPlain(*this, u"FileMenu"_s, u"&File"_s, QString(), QString());
-    const QString quitKeys = u"Cmd+Q"_s;
-    BuildItem(*this, std::make_unique<lwfw::QuitMenuItem>(), u"FileQuit"_s, u"&Quit"_s, &quitKeys,
+    BuildItem(*this, std::make_unique<lwfw::QuitMenuItem>(), u"FileQuit"_s, u"&Quit"_s, u"Cmd+Q"_s,
               u"FileMenu"_s);
 }
 

@@ -75,57 +75,50 @@ void winMain::CreateControls() {
 }
 
 void winMain::CreateControls0() {
-    const QString webservice = u"rbDestinationTypeWebservice"_s;
-    AddControl(webservice, std::make_unique<lwfw::RadioButton>());
+    auto& webservice =
+        AddControl(u"rbDestinationTypeWebservice"_s, std::make_unique<lwfw::RadioButton>());
     lwfw::RadioButtonSettings webserviceSettings;
     webserviceSettings.common = Stretching(20, 14, 460, 20, 0);
     webserviceSettings.caption = u"Send to webservice"_s;
-    ControlNamed<lwfw::RadioButton>(webservice).Apply(webserviceSettings);
-    ControlNamed<lwfw::RadioButton>(webservice).Bind(ControlEvent::Action, [this] {
-        rbDestinationTypeWebservice_Action();
-    });
+    webservice.Apply(webserviceSettings);
+    webservice.Bind(ControlEvent::Action, [this] { rbDestinationTypeWebservice_Action(); });
 
-    const QString url = u"txtDestinationURL"_s;
-    AddControl(url, std::make_unique<lwfw::TextField>());
+    auto& url = AddControl(u"txtDestinationURL"_s, std::make_unique<lwfw::TextField>());
     lwfw::TextFieldSettings urlSettings;
     urlSettings.common = Stretching(45, 46, 435, 22, 1);
     urlSettings.cueText = u"Enter URL to Ledgerwell Webservice"_s;
-    ControlNamed<lwfw::TextField>(url).Apply(urlSettings);
+    url.Apply(urlSettings);
 
-    const QString directory = u"rbDestinationTypeDirectory"_s;
-    AddControl(directory, std::make_unique<lwfw::RadioButton>());
+    auto& directory =
+        AddControl(u"rbDestinationTypeDirectory"_s, std::make_unique<lwfw::RadioButton>());
     lwfw::RadioButtonSettings directorySettings;
     directorySettings.common = Stretching(20, 80, 460, 20, 2);
     directorySettings.caption = u"Save to directory"_s;
-    ControlNamed<lwfw::RadioButton>(directory).Apply(directorySettings);
-    ControlNamed<lwfw::RadioButton>(directory).Bind(
-        ControlEvent::Action, [this] { rbDestinationTypeDirectory_Action(); });
+    directory.Apply(directorySettings);
+    directory.Bind(ControlEvent::Action, [this] { rbDestinationTypeDirectory_Action(); });
 
-    const QString path = u"txtDestinationPath"_s;
-    AddControl(path, std::make_unique<lwfw::TextField>());
+    auto& path = AddControl(u"txtDestinationPath"_s, std::make_unique<lwfw::TextField>());
     lwfw::TextFieldSettings pathSettings;
     pathSettings.common = Stretching(45, 112, 435, 22, 3);
     pathSettings.cueText = u"Enter path to directory"_s;
-    ControlNamed<lwfw::TextField>(path).Apply(pathSettings);
+    path.Apply(pathSettings);
 
-    const QString save = u"btnSave"_s;
-    AddControl(save, std::make_unique<lwfw::PushButton>());
+    auto& save = AddControl(u"btnSave"_s, std::make_unique<lwfw::PushButton>());
     lwfw::PushButtonSettings saveSettings;
     saveSettings.common = BottomRight(308, 146, 80, 20, 4);
     saveSettings.caption = u"Save"_s;
     saveSettings.isDefault = true;
-    ControlNamed<lwfw::PushButton>(save).Apply(saveSettings);
-    ControlNamed<lwfw::PushButton>(save).Bind(ControlEvent::Action, [this] { btnSave_Action(); });
+    save.Apply(saveSettings);
+    save.Bind(ControlEvent::Action, [this] { btnSave_Action(); });
 
-    const QString close = u"btnClose"_s;
-    AddControl(close, std::make_unique<lwfw::PushButton>());
+    auto& close = AddControl(u"btnClose"_s, std::make_unique<lwfw::PushButton>());
     lwfw::PushButtonSettings closeSettings;
     closeSettings.common = BottomRight(400, 146, 80, 20, 5);
     closeSettings.caption = u"Close"_s;
     closeSettings.isCancel = true;
-    ControlNamed<lwfw::PushButton>(close).Apply(closeSettings);
-    ControlNamed<lwfw::PushButton>(close).Bind(ControlEvent::Action, [this] { btnClose_Action(); });
-    ControlNamed<lwfw::PushButton>(close).Bind(ControlEvent::Close, [this] { btnClose_Close(); });
+    close.Apply(closeSettings);
+    close.Bind(ControlEvent::Action, [this] { btnClose_Action(); });
+    close.Bind(ControlEvent::Close, [this] { btnClose_Close(); });
 }
 
 void winMain::Event_Open() {

@@ -47,9 +47,6 @@ int Runtime::Shutdown() {
 Application::~Application() = default;
 
 void RegisterApplication(std::unique_ptr<Application> app) {
-    if (!app) {
-        throw NilObjectError("No application object to register");
-    }
     TheState().app = std::move(app);
 }
 
@@ -121,8 +118,11 @@ void HandleUnhandledError(std::exception_ptr error) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                          message);
+    // Plain text: a message that happens to look like markup must show as it stands.
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void RunGuarded(const std::function<void()>& routine) {

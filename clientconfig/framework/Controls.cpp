@@ -112,7 +112,7 @@ void Control::Place(QSize size) {
 }
 
 RadioButton::RadioButton() : Control(std::make_unique<RadioWidget>()) {
-    auto* button = static_cast<QRadioButton*>(Widget());
+    QRadioButton* button = Radio();
     button->setAutoExclusive(false);
     QObject::connect(button, &QAbstractButton::toggled, button, [this](bool on) {
         if (on) {
@@ -123,19 +123,22 @@ RadioButton::RadioButton() : Control(std::make_unique<RadioWidget>()) {
                      [this] { Raise(ControlEvent::Action); });
 }
 
+QRadioButton* RadioButton::Radio() const {
+    return static_cast<QRadioButton*>(Widget());
+}
+
 void RadioButton::Apply(const RadioButtonSettings& settings) {
     ApplyCommon(settings.common);
-    auto* button = static_cast<QRadioButton*>(Widget());
-    button->setText(settings.caption);
-    button->setChecked(settings.value);
+    Radio()->setText(settings.caption);
+    Radio()->setChecked(settings.value);
 }
 
 bool RadioButton::Value() const {
-    return static_cast<QRadioButton*>(Widget())->isChecked();
+    return Radio()->isChecked();
 }
 
 void RadioButton::SetValue(bool on) {
-    static_cast<QRadioButton*>(Widget())->setChecked(on);
+    Radio()->setChecked(on);
     if (on) {
         Raise(ControlEvent::Action);
     }
@@ -148,7 +151,7 @@ void RadioButton::TurnOthersOff() {
     for (std::size_t i = 0; i < Owner()->ControlCount(); ++i) {
         auto* other = dynamic_cast<RadioButton*>(&Owner()->ControlAt(i));
         if (other != nullptr && other != this) {
-            static_cast<QRadioButton*>(other->Widget())->setChecked(false);
+            other->Radio()->setChecked(false);
         }
     }
 }
@@ -200,8 +203,11 @@ void PushButton::Apply(const PushButtonSettings& settings) {
     button->setText(settings.caption);
     button->setAutoDefault(false);
     button->setDefault(settings.isDefault);
-    default_ = settings.isDefault;
     cancel_ = settings.isCancel;
+}
+
+bool PushButton::IsDefault() const {
+    return Button()->isDefault();
 }
 
 void PushButton::Push() {

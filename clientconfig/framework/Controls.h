@@ -10,6 +10,7 @@
 class QWidget;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace lwfw {
 
@@ -99,6 +100,7 @@ class RadioButton : public Control {
     void SetValue(bool on);
 
   private:
+    QRadioButton* Radio() const;
     void TurnOthersOff();
 };
 
@@ -137,14 +139,13 @@ class PushButton : public Control {
   public:
     PushButton();
     void Apply(const PushButtonSettings& settings);
-    bool IsDefault() const { return default_; }
+    bool IsDefault() const;
     bool IsCancel() const { return cancel_; }
     // As a click: raises Action when the button is enabled.
     void Push();
 
   private:
     QPushButton* Button() const;
-    bool default_ = false;
     bool cancel_ = false;
 };
 

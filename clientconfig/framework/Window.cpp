@@ -73,40 +73,27 @@ Window::Window(std::string_view className)
     designSize_ = content_->size();
 }
 
-Window::~Window() {
-    controls_.clear();
-}
+// The controls go first by member order, while their widgets' parents still exist.
+Window::~Window() = default;
 
 void Window::Implement(WindowEvent event, std::function<void()> handler) {
-    switch (event) {
-        case WindowEvent::Layout:
-            onLayout_ = std::move(handler);
-            break;
-        case WindowEvent::CreateControls:
-            onCreateControls_ = std::move(handler);
-            break;
-        case WindowEvent::Open:
-            onOpen_ = std::move(handler);
-            break;
-    }
+    handlers_.at(static_cast<std::size_t>(event)) = std::move(handler);
 }
 
-void Window::Raise(WindowEvent event) {
-    const std::function<void()>& handler = event == WindowEvent::Layout ? onLayout_
-                                           : event == WindowEvent::CreateControls
-                                               ? onCreateControls_
-                                               : onOpen_;
-    if (handler) {
-        handler();
-    }
+const std::function<void()>& Window::Handler(WindowEvent event) const {
+    return handlers_.at(static_cast<std::size_t>(event));
 }
 
 void Window::Construct() {
     open_ = true;
-    Raise(WindowEvent::Layout);
-    Raise(WindowEvent::CreateControls);
-    if (onOpen_) {
-        Dispatch(onOpen_);
+    if (const auto& layout = Handler(WindowEvent::Layout)) {
+        layout();
+    }
+    if (const auto& createControls = Handler(WindowEvent::CreateControls)) {
+        createControls();
+    }
+    if (const auto& open = Handler(WindowEvent::Open)) {
+        Dispatch(open);
     }
     if (visibleSetting_ && open_) {
         widget_->show();
@@ -169,7 +156,7 @@ void Window::SetMouseCursor(MouseCursor cursor) {
     widget_->setCursor(cursor == MouseCursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
-void Window::AddControl(const QString& name, std::unique_ptr<Control> control) {
+void Window::KeepControl(const QString& name, std::unique_ptr<Control> control) {
     if (!control) {
         throw NilObjectError("No control to add as \"" + name.toStdString() + "\"");
     }

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -68,8 +69,13 @@ class Window {
     void ApplySettings(const WindowSettings& settings);
     void SetMouseCursor(MouseCursor cursor);
 
-    // The window takes the control and keeps it under `name`.
-    void AddControl(const QString& name, std::unique_ptr<Control> control);
+    // The window takes the control, keeps it under `name` and gives it back as its own kind.
+    template <class Kind>
+    Kind& AddControl(const QString& name, std::unique_ptr<Kind> control) {
+        Kind* added = control.get();
+        KeepControl(name, std::move(control));  // refuses a missing control
+        return *added;
+    }
     // The first control of that name, or null.
     Control* FindControl(QStringView name) const;
     // The control of that name and kind; NilObjectError when there is none.
@@ -100,7 +106,9 @@ class Window {
     friend class TopLevelWidget;
     friend class ContentWidget;
 
-    void Raise(WindowEvent event);
+    // NilObjectError when there is no control.
+    void KeepControl(const QString& name, std::unique_ptr<Control> control);
+    const std::function<void()>& Handler(WindowEvent event) const;
     // The Close event of every control, once per closing.
     void OnClosed();
     // Return, Enter and Escape press the default and cancel buttons.
@@ -118,9 +126,8 @@ class Window {
     std::unique_ptr<QMenuBar> menuBarWidget_;
     std::unique_ptr<ContentWidget> content_;
     std::vector<std::unique_ptr<Control>> controls_;
-    std::function<void()> onLayout_;
-    std::function<void()> onCreateControls_;
-    std::function<void()> onOpen_;
+    // Indexed by WindowEvent.
+    std::array<std::function<void()>, 3> handlers_;
     QSize designSize_;
     bool visibleSetting_ = true;
     bool centred_ = true;

@@ -15,20 +15,15 @@
 
 #include "ClientSettings.h"
 #include "FileSizeLimit.h"
+#include "SettingsTestSupport.h"
 #include "framework/Errors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-const char kDefaultCommand[] =
-    "system_profiler -xml SPHardwareDataType SPSoftwareDataType SPApplicationsDataType "
-    "SPNetworkDataType SPMemoryDataType SPParallelSCSIDataType SPParallelATADataType "
-    "SPSerialATADataType SPIDEDataType SPDisplaysDataType";
+using cfgtest::kDefaultCommand;
+using cfgtest::Q;
 
 const char kDefaultsWritten[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -2,29 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QStringList>
-
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "SettingsTestSupport.h"
 #include "framework/TextCompare.h"
 
 namespace {
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using cfgtest::Q;
 
 void ExpectDefaults(const ClientSettings& s) {
-    const QString command = QStringList{Q("system_profiler"),        Q("-xml"),
-                                        Q("SPHardwareDataType"),     Q("SPSoftwareDataType"),
-                                        Q("SPApplicationsDataType"), Q("SPNetworkDataType"),
-                                        Q("SPMemoryDataType"),       Q("SPParallelSCSIDataType"),
-                                        Q("SPParallelATADataType"),  Q("SPSerialATADataType"),
-                                        Q("SPIDEDataType"),          Q("SPDisplaysDataType")}
-                                .join(u' ');
-    EXPECT_EQ(s.Command(), command);
+    EXPECT_EQ(s.Command(), Q(cfgtest::kDefaultCommand));
     EXPECT_EQ(s.Command().size(), 214);
     EXPECT_EQ(s.DestinationType(), Q("Directory"));
     EXPECT_EQ(s.DestinationPath(), Q("Files"));

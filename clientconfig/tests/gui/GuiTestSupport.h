@@ -91,11 +91,15 @@ class MessageBoxCloser {
     const QString& Text() const { return state_->text; }
     int Count() const { return state_->count; }
     QMessageBox::Icon Icon() const { return state_->icon; }
+    Qt::TextFormat Format() const { return state_->format; }
+    QMessageBox::StandardButtons Buttons() const { return state_->buttons; }
 
   private:
     struct State {
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::StandardButtons buttons;
         int count = 0;
         int misses = 0;
         bool disarmed = false;
@@ -115,6 +119,8 @@ class MessageBoxCloser {
             }
             state->text = box->text();
             state->icon = box->icon();
+            state->format = box->textFormat();
+            state->buttons = box->standardButtons();
             ++state->count;
             box->done(QMessageBox::Ok);
         });

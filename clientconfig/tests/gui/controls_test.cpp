@@ -158,6 +158,9 @@ class ControlsTest : public QObject {
             QTest::mouseClick(push.Widget(), Qt::LeftButton);
             QCOMPARE(box.Count(), 1);
             QCOMPARE(box.Icon(), QMessageBox::Critical);
+            // Messages carry file names and such, never markup.
+            QCOMPARE(box.Format(), Qt::PlainText);
+            QCOMPARE(box.Buttons(), QMessageBox::StandardButtons(QMessageBox::Ok));
             QCOMPARE(box.Text(), u"Cannot save \"x\": No space left on device"_s);
             QCOMPARE(window.actions.value(u"push"_s), round);
             QCOMPARE(window.Widget()->cursor().shape(), Qt::ArrowCursor);
