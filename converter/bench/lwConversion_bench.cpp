@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "lwFileConversionMacOSX.h"
@@ -17,42 +18,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A profile in the layout the collector writes: tabs, the DOCTYPE line, several data types and
-// as many applications as it takes to reach `targetBytes`.
+// The project's largest sample profile, grown to about `targetBytes` by repeating its
+// applications, so that every data type stays as the collector writes it.
 std::string MakeProfile(std::size_t targetBytes) {
-    std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<array>\n"
-        "\t<dict>\n\t\t<key>_dataType</key>\n\t\t<string>SPHardwareDataType</string>\n"
-        "\t\t<key>_items</key>\n\t\t<array>\n\t\t\t<dict>\n"
-        "\t\t\t\t<key>cpu_type</key>\n\t\t\t\t<string>Intel Core i5</string>\n"
-        "\t\t\t\t<key>current_processor_speed</key>\n\t\t\t\t<string>3.2 GHz</string>\n"
-        "\t\t\t\t<key>machine_name</key>\n\t\t\t\t<string>iMac</string>\n"
-        "\t\t\t\t<key>physical_memory</key>\n\t\t\t\t<string>8 GB</string>\n"
-        "\t\t\t\t<key>serial_number</key>\n\t\t\t\t<string>C02LK0AAF8J2</string>\n"
-        "\t\t\t</dict>\n\t\t</array>\n"
-        "\t\t<key>_timeStamp</key>\n\t\t<date>2013-11-04T09:15:00Z</date>\n\t</dict>\n"
-        "\t<dict>\n\t\t<key>_dataType</key>\n\t\t<string>SPApplicationsDataType</string>\n"
-        "\t\t<key>_items</key>\n\t\t<array>\n";
-    const std::string tail = "\t\t</array>\n\t</dict>\n</array>\n</plist>\n";
-    std::string text = std::move(head);
-    text.reserve(targetBytes + 1024);
-    for (int i = 0; text.size() + tail.size() < targetBytes; ++i) {
-        const std::string n = std::to_string(i);
-        text += "\t\t\t<dict>\n\t\t\t\t<key>_name</key>\n\t\t\t\t<string>Application " + n +
-                "</string>\n\t\t\t\t<key>info</key>\n\t\t\t\t<string>Application " + n +
-                " 1.0, Copyright 2013 Its Makers</string>\n"
-                "\t\t\t\t<key>lastModified</key>\n\t\t\t\t<date>2013-10-22T07:00:12Z</date>\n"
-                "\t\t\t\t<key>path</key>\n\t\t\t\t<string>/Applications/Application " +
-                n +
-                ".app</string>\n"
-                "\t\t\t\t<key>runtime_environment</key>\n\t\t\t\t<string>arch_x86</string>\n"
-                "\t\t\t\t<key>version</key>\n\t\t\t\t<string>1." +
-                n + "</string>\n\t\t\t</dict>\n";
+    std::ifstream in(LW_BENCH_SAMPLE, std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    const std::size_t items =
+        sample.find("<key>_items</key>", sample.find("<string>SPApplicationsDataType</string>"));
+    const std::size_t first = sample.find("\t\t\t<dict>", items);
+    const std::size_t close = sample.find("\t\t</array>", first);
+    if (items == std::string::npos || first == std::string::npos || close == std::string::npos) {
+        std::fprintf(stderr, "%s holds no applications to repeat\n", LW_BENCH_SAMPLE);
+        std::exit(1);
     }
-    return text + tail;
+    const std::string applications = sample.substr(first, close - first);
+    std::string text = sample.substr(0, close);
+    text.reserve(targetBytes + applications.size());
+    while (text.size() + (sample.size() - close) < targetBytes) {
+        text += applications;
+    }
+    return text + sample.substr(close);
 }
 
 struct Workspace {
