@@ -12,63 +12,152 @@
 namespace {
 
 constexpr std::string_view kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-constexpr std::string_view kLatin1Declaration = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)";
 
-bool IsUtf8XmlText(std::string_view text) {
+// The length of the valid UTF-8 sequence that starts at s[0] (of `left` bytes), or 0 when the
+// byte starts none. Overlong forms, surrogates and values past U+10FFFF are not UTF-8; U+FFFE and
+// U+FFFF are, but no XML text may hold them, so they count as not valid either.
+std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left) {
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    std::size_t extra = 0;
+    unsigned int cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (left <= extra) {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((s[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (s[k] & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+        return 0;
+    }
+    return extra + 1;
+}
+
+// Skips ASCII eight bytes at a time: profiles are nearly all ASCII.
+std::size_t SkipAscii(const unsigned char* s, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && s[i] < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+// Where the first byte that belongs to no valid UTF-8 sequence stands; npos when there is none.
+std::size_t FirstInvalidUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: profiles are nearly all ASCII.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0) {
-                break;
-            }
-            i += 8;
+    for (std::size_t i = SkipAscii(s, 0, n); i < n; i = SkipAscii(s, i, n)) {
+        const std::size_t length = ValidSequenceLength(s + i, n - i);
+        if (length == 0) {
+            return i;
         }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// The text with each byte from `from` on that belongs to no valid sequence written as the
+// UTF-8 form of the ISO-8859-1 character of the same number; valid sequences are kept.
+std::string ReadInvalidBytesAsLatin1(std::string_view text, std::size_t from) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::string out;
+    out.reserve(n + (n - from) / 8 + 16);
+    out.append(text.substr(0, from));
+    std::size_t i = from;
+    while (i < n) {
+        const std::size_t ascii = SkipAscii(s, i, n);
+        out.append(text.substr(i, ascii - i));
+        i = ascii;
         if (i >= n) {
             break;
         }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        // Multi-byte sequence: lead byte decides the length.
-        std::size_t extra = 0;
-        unsigned int cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
+        const std::size_t length = ValidSequenceLength(s + i, n - i);
+        if (length > 0) {
+            out.append(text.substr(i, length));
+            i += length;
         } else {
-            return false;
+            out.push_back(static_cast<char>(0xC0 | (s[i] >> 6)));
+            out.push_back(static_cast<char>(0x80 | (s[i] & 0x3F)));
+            ++i;
         }
-        if (n - i <= extra) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8; U+FFFE and U+FFFF
-        // are, but no XML text may hold them, so such a file is read byte by byte instead.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
-            return false;
-        }
-        i += extra + 1;
     }
-    return true;
+    return out;
+}
+
+// The text up to its first NUL byte.
+std::string_view UpToNul(std::string_view bytes) {
+    const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+    return nul ? bytes.substr(0, static_cast<const char*>(nul) - bytes.data()) : bytes;
+}
+
+// The first place at or after `from` where `c` stands; the end when there is none.
+const char* FindOrEnd(const char* from, const char* end, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+}
+
+// Every line (ended by CR LF, a lone CR or a lone LF) followed by CR LF. Each kind of line end
+// is looked for once past the previous one, so the whole text is scanned once.
+std::string JoinLinesWithCrLf(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* cr = FindOrEnd(p, end, '\r');
+    const char* lf = FindOrEnd(p, end, '\n');
+    while (p < end) {
+        if (cr < p) {
+            cr = FindOrEnd(p, end, '\r');
+        }
+        if (lf < p) {
+            lf = FindOrEnd(p, end, '\n');
+        }
+        const char* const lineEnd = std::min(cr, lf);
+        result.append(p, lineEnd).append("\r\n");
+        if (lineEnd == end) {
+            break;
+        }
+        p = lineEnd + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+    }
+    return result;
+}
+
+// XML reads CR LF and LF alike, but counts no line at a CR alone.
+bool HasLoneCr(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    for (const char* cr = FindOrEnd(text.data(), end, '\r'); cr != end;
+         cr = FindOrEnd(cr + 1, end, '\r')) {
+        if (cr + 1 == end || cr[1] != '\n') {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The file name of a path: what follows its last "/" (":" is an ordinary character here).
@@ -90,36 +179,29 @@ std::string OutputPathFor(const std::string& fileName, const std::string& output
 
 std::string LoadTextFile(const std::string& fileName) {
     const std::string bytes = lwplatform::ReadFileBytes(fileName);
-    const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
-    // Profiles end their lines with LF alone nearly always; CR is only looked for when present.
-    const bool hasCR = text.find('\r') != std::string_view::npos;
-    std::string result;
-    result.reserve(text.size() + text.size() / 16 + 2);
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        std::size_t lineEnd =
-            hasCR ? text.find_first_of("\r\n", lineStart) : text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) {
-            lineEnd = text.size();
-        }
-        result.append(text.substr(lineStart, lineEnd - lineStart)).append("\r\n");
-        const bool crlf =
-            lineEnd + 1 < text.size() && text[lineEnd] == '\r' && text[lineEnd + 1] == '\n';
-        lineStart = lineEnd + (crlf ? 2 : 1);
-    }
-    return result;
+    return JoinLinesWithCrLf(UpToNul(bytes));
 }
 
 std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName) {
-    std::string text = LoadTextFile(fileName);
-    const auto start = text.find("<?");
-    if (start != std::string::npos && start > 0) {
-        text.erase(0, start);
+    // The bytes go to the parser as read wherever the reading changes nothing it would see;
+    // only a lone CR or an invalid byte under the UTF-8 declaration costs a copy.
+    std::string bytes = lwplatform::ReadFileBytes(fileName);
+    std::string_view text = UpToNul(bytes);
+    if (HasLoneCr(text)) {
+        std::string joined = JoinLinesWithCrLf(text);
+        bytes.swap(joined);
+        text = bytes;
     }
-    if (!IsUtf8XmlText(text)) {
-        const auto at = text.find(kUtf8Declaration);
-        if (at != std::string::npos) {
-            text.replace(at, kUtf8Declaration.size(), kLatin1Declaration);
+    const auto start = text.find("<?");
+    if (start != std::string_view::npos) {
+        text.remove_prefix(start);
+    }
+    std::string repaired;
+    if (text.starts_with(kUtf8Declaration)) {
+        const std::size_t invalid = FirstInvalidUtf8(text);
+        if (invalid != std::string_view::npos) {
+            repaired = ReadInvalidBytesAsLatin1(text, invalid);
+            text = repaired;
         }
     }
     return lwxml::XmlDocument::Parse(text);

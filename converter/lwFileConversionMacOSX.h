@@ -14,9 +14,10 @@
 // Throws std::runtime_error when the file cannot be read.
 std::string LoadTextFile(const std::string& fileName);
 
-// Reads a profile, drops whatever stands before its first "<?", and parses it. Only when the
-// bytes are not valid UTF-8 is the exact UTF-8 declaration rewritten to ISO-8859-1, so such a
-// file still converts byte by byte. Throws on any failure.
+// Reads a profile as LoadTextFile does, drops whatever stands before its first "<?", and parses
+// it. Under the exact declaration <?xml version="1.0" encoding="UTF-8"?>, each byte that belongs
+// to no valid UTF-8 sequence is read as the ISO-8859-1 character of the same number; the rest
+// stays UTF-8. Throws on any failure.
 std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName);
 
 // The converter registered for ".SPX": every failure becomes false and a message.

@@ -4,8 +4,11 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace lwxml {
@@ -56,8 +59,26 @@ struct ParseState {
     }
 };
 
+// libxml2 reports an undeclared parameter entity as a warning when the document has an external
+// subset (its declaration could be there) and as an error otherwise; either way it stays a
+// reference that was not expanded.
+bool IsParameterEntityReference(const xmlError* error) {
+    return (error->code == XML_WAR_UNDECLARED_ENTITY || error->code == XML_ERR_UNDECLARED_ENTITY) &&
+           error->message && std::string_view(error->message).starts_with("PEReference:") &&
+           error->str1;
+}
+
 void Collect(ParseState* state, const xmlError* error) {
-    if (!state || !error || error->level == XML_ERR_WARNING || error->level == XML_ERR_NONE)
+    if (!state || !error || error->level == XML_ERR_NONE)
+        return;
+    if (IsParameterEntityReference(error)) {
+        state->Fail("The document keeps the parameter-entity reference \"%" +
+                        ToString(BAD_CAST error->str1) +
+                        ";\" that was not expanded; entities are not allowed",
+                    error->line, error->int2);
+        return;
+    }
+    if (error->level == XML_ERR_WARNING)
         return;
     // For parser errors int2 holds the column.
     state->Fail(error->message ? error->message : "XML parse error", error->line, error->int2);
@@ -121,6 +142,21 @@ class ThreadErrorScope {
   private:
     xmlStructuredErrorFunc previous_;
     void* previousContext_;
+};
+
+// Hands the parser the caller's bytes a chunk at a time.
+struct MemoryReader {
+    const char* next;
+    std::size_t left;
+
+    static int Read(void* context, char* buffer, int size) {
+        auto* self = static_cast<MemoryReader*>(context);
+        const std::size_t n = std::min(self->left, static_cast<std::size_t>(size));
+        std::memcpy(buffer, self->next, n);
+        self->next += n;
+        self->left -= n;
+        return static_cast<int>(n);
+    }
 };
 
 struct ContextDeleter {
@@ -431,9 +467,11 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
         ThreadErrorScope scope(&state);
         // An empty view may have no buffer at all; the parser then reports "Document is empty".
         const char* data = bytes.empty() ? "" : bytes.data();
+        // The parser takes the bytes in chunks as it goes, so no whole copy of them is made.
+        MemoryReader reader{data, bytes.size()};
         // NOBLANKS only spares building most whitespace nodes; Tidy drops the ones it keeps.
-        doc.reset(xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(bytes.size()), nullptr,
-                                    nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+        doc.reset(xmlCtxtReadIO(ctxt.get(), MemoryReader::Read, nullptr, &reader, nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS));
     }
     state.ctxt = nullptr;
     if (!state.failed && (!doc || !ctxt->wellFormed))
