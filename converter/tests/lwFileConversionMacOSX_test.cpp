@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "lwFileConversion.h"
@@ -203,42 +204,125 @@ TEST_F(Conversion, FirstOfTwoDictionariesOfADataTypeWins) {
 struct DecodingCase {
     const char* name;
     std::string bytes;
-    std::string expectedName;
+    std::vector<std::string> expectedNames;  // Program0, Program1, ...
 };
 
 class Decoding : public Conversion, public ::testing::WithParamInterface<DecodingCase> {};
 
-TEST_P(Decoding, ApplicationNameArrives) {
+TEST_P(Decoding, ApplicationNamesArrive) {
     const std::string document = Convert(GetParam().bytes);
     ASSERT_FALSE(document.empty()) << error;
-    EXPECT_NE(document.find("<Program0><Name>" + GetParam().expectedName + "</Name>"),
-              std::string::npos)
-        << document;
+    for (std::size_t i = 0; i < GetParam().expectedNames.size(); ++i) {
+        EXPECT_NE(document.find("<Program" + std::to_string(i) + "><Name>" +
+                                GetParam().expectedNames[i] + "</Name>"),
+                  std::string::npos)
+            << document;
+    }
 }
 
-std::string OneApplication(const std::string& name) {
-    return DataType("SPApplicationsDataType",
-                    "<dict><key>_name</key><string>" + name + "</string></dict>");
+std::string Applications(const std::vector<std::string>& names) {
+    std::string items;
+    for (const std::string& name : names) {
+        items += "<dict><key>_name</key><string>" + name + "</string></dict>\n";
+    }
+    return DataType("SPApplicationsDataType", items);
+}
+
+std::string WithLineEnds(std::string text, const std::string& lineEnd) {
+    std::string out;
+    for (char c : text) {
+        out += c == '\n' ? lineEnd : std::string(1, c);
+    }
+    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, Decoding,
     ::testing::Values(
         // Valid UTF-8 under the exact UTF-8 declaration keeps its characters.
-        DecodingCase{"Utf8", Profile(OneApplication("Aper\xC3\xA7u")), "Aper\xC3\xA7u"},
-        // Bytes that are not UTF-8 are read one character each, as ISO-8859-1.
-        DecodingCase{"InvalidUtf8ReadAsLatin1", Profile(OneApplication("Caf\xE9")), "Caf\xC3\xA9"},
+        DecodingCase{"Utf8", Profile(Applications({"Aper\xC3\xA7u"})), {"Aper\xC3\xA7u"}},
+        // Only the bytes that are not UTF-8 are read as ISO-8859-1 characters.
+        DecodingCase{"InvalidByteReadAsLatin1",
+                     Profile(Applications({"Caf\xE9", "Aper\xC3\xA7u"})),
+                     {"Caf\xC3\xA9", "Aper\xC3\xA7u"}},
+        // A valid sequence wins over reading its bytes as two ISO-8859-1 characters.
+        DecodingCase{"ValidSequenceAfterInvalidByte",
+                     Profile(Applications({"\xE9\xC3\xA9"})),
+                     {"\xC3\xA9\xC3\xA9"}},
+        DecodingCase{"OverlongLeadC0", Profile(Applications({"a\xC0\xAF"})), {"a\xC3\x80\xC2\xAF"}},
+        DecodingCase{"OverlongLeadC1", Profile(Applications({"a\xC1\xBF"})), {"a\xC3\x81\xC2\xBF"}},
+        DecodingCase{"NoncharacterFFFE",
+                     Profile(Applications({"a\xEF\xBF\xBE", "Aper\xC3\xA7u"})),
+                     {"a\xC3\xAF\xC2\xBF\xC2\xBE", "Aper\xC3\xA7u"}},
+        DecodingCase{"NoncharacterFFFF",
+                     Profile(Applications({"a\xEF\xBF\xBF"})),
+                     {"a\xC3\xAF\xC2\xBF\xC2\xBF"}},
+        DecodingCase{
+            "Surrogate", Profile(Applications({"a\xED\xA0\x80"})), {"a\xC3\xAD\xC2\xA0\xC2\x80"}},
+        DecodingCase{
+            "SequenceCutByTheEnd", Profile(Applications({"a\xE2\x82"})), {"a\xC3\xA2\xC2\x82"}},
         DecodingCase{
             "LowerCaseDeclaration",
-            Profile(OneApplication("Aper\xC3\xA7u"), R"(<?xml version="1.0" encoding="utf-8"?>)"),
-            "Aper\xC3\xA7u"},
-        DecodingCase{"ByteOrderMark", "\xEF\xBB\xBF" + Profile(OneApplication("Safari")), "Safari"},
+            Profile(Applications({"Aper\xC3\xA7u"}), R"(<?xml version="1.0" encoding="utf-8"?>)"),
+            {"Aper\xC3\xA7u"}},
+        DecodingCase{
+            "Latin1Declaration",
+            Profile(Applications({"Caf\xE9"}), R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"),
+            {"Caf\xC3\xA9"}},
+        DecodingCase{"ByteOrderMark",
+                     "\xEF\xBB\xBF" + Profile(Applications({"Safari", "Caf\xE9"})),
+                     {"Safari", "Caf\xC3\xA9"}},
         DecodingCase{"JunkBeforeDeclaration",
-                     "Last login: today\r\n" + Profile(OneApplication("Safari")), "Safari"},
+                     "Last login: today\r\n" + Profile(Applications({"Safari"})),
+                     {"Safari"}},
         DecodingCase{"NoDeclaration",
-                     "<plist><array>" + OneApplication("Aper\xC3\xA7u") + "</array></plist>",
-                     "Aper\xC3\xA7u"}),
+                     "<plist><array>" + Applications({"Aper\xC3\xA7u"}) + "</array></plist>",
+                     {"Aper\xC3\xA7u"}},
+        DecodingCase{"NulEndsTheText",
+                     Profile(Applications({"Safari"})) + std::string("\0<junk", 6),
+                     {"Safari"}},
+        DecodingCase{"CrLfLineEnds",
+                     WithLineEnds(Profile(Applications({"Safari", "Caf\xE9"})), "\r\n"),
+                     {"Safari", "Caf\xC3\xA9"}},
+        DecodingCase{"LoneCrLineEnds",
+                     WithLineEnds(Profile(Applications({"Safari", "Caf\xE9"})), "\r"),
+                     {"Safari", "Caf\xC3\xA9"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileText, LinesReJoinedWithCrLfUpToNul) {
+    lwtest::TempDir dir;
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"\n\r\r\n\r", "\r\n\r\n\r\n\r\n"},
+        {std::string("x\ry\0z\r\n", 7), "x\r\ny\r\n"},
+        {std::string("\0x", 2), ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "p.SPX", c.bytes);
+        EXPECT_EQ(LoadTextFile(dir / "p.SPX"), c.text) << c.bytes;
+    }
+    EXPECT_THROW(LoadTextFile(dir / "missing.SPX"), std::runtime_error);
+}
+
+TEST(ProfileText, ErrorLinesCountEveryKindOfLineEnd) {
+    lwtest::TempDir dir;
+    for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+        const std::string bytes = WithLineEnds(
+            std::string(kDeclaration) + "\n<plist>\n<array>\n</dict>\n</plist>\n", lineEnd);
+        WriteFile(dir / "p.SPX", bytes);
+        try {
+            LoadProfileDocument(dir / "p.SPX");
+            ADD_FAILURE() << "parsed";
+        } catch (const lwxml::XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find("(line 4,"), std::string::npos) << e.what();
+        }
+    }
+}
 
 TEST_F(Conversion, UnreadableProfilesFailWithTheParsersMessage) {
     for (const std::string& bytes :

@@ -182,21 +182,26 @@ TEST(XmlProfileDocument, MalformedDocumentsNameLineAndColumn) {
     struct Case {
         const char* name;
         std::string bytes;
+        const char* where;  // the exact place, where the parser's is worth pinning down
     } cases[] = {
-        {"mismatched tags", "<r>\n<a></b>\n</r>"},
-        {"two roots", "<r/>\n<r/>"},
-        {"control character", "<r>\n<s>a\x01</s></r>"},
-        {"undefined entity", "<r>\n<s>&nbsp;</s></r>"},
-        {"undefined entity under a doctype", std::string(kDoctype) + "<r><s>&nbsp;</s></r>"},
-        {"truncated", "<r>\n<s>abc"},
-        {"empty", ""},
+        {"mismatched tags", "<r>\n<a></b>\n</r>", "(line 2, column 8)"},
+        {"two roots", "<r/>\n<r/>", nullptr},
+        // The column is that of the offending character itself.
+        {"control character", "<r>\n<s>a\x01</s></r>", "(line 2, column 5)"},
+        {"undefined entity", "<r>\n<s>&nbsp;</s></r>", nullptr},
+        {"undefined entity under a doctype", std::string(kDoctype) + "<r><s>&nbsp;</s></r>",
+         nullptr},
+        {"truncated", "<r>\n<s>abc", nullptr},
+        {"empty", "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string message = ParseError(c.bytes);
         EXPECT_THAT(message, MatchesRegex(".+ \\(line [1-9][0-9]*, column [0-9]+\\)"));
+        if (c.where) {
+            EXPECT_THAT(message, ::testing::EndsWith(c.where));
+        }
     }
-    EXPECT_THAT(ParseError("<r>\n<a></b>\n</r>"), HasSubstr("line 2"));
 }
 
 TEST(XmlProfileDocument, ErrorsNeverReachStderrOrTheThreadHandler) {
@@ -241,6 +246,23 @@ TEST(XmlSafety, ExternalEntityIsRefusedUnread) {
     EXPECT_THAT(
         ParseError("<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dir.path() + "secret.txt\"> %p;]><r/>"),
         HasSubstr("entit"));
+    EXPECT_THAT(LoaderSpy::requests(), ::testing::IsEmpty());
+}
+
+TEST(XmlSafety, ParameterEntityReferenceIsRefused) {
+    // The doctype real profiles carry, with a reference to a parameter entity it could declare.
+    const std::string publicId =
+        "<!DOCTYPE plist PUBLIC \"-//Example//DTD PLIST 1.0//EN\" "
+        "\"http://www.example.com/DTDs/PropertyList-1.0.dtd\"";
+    LoaderSpy spy;
+    for (const std::string& doctype :
+         {publicId + " [\n  %apple; ]>", std::string("<!DOCTYPE plist [\n  %apple; ]>")}) {
+        SCOPED_TRACE(doctype);
+        EXPECT_EQ(ParseError("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
+                             "\n<plist><dict/></plist>"),
+                  "The document keeps the parameter-entity reference \"%apple;\" that was not "
+                  "expanded; entities are not allowed (line 3, column 10)");
+    }
     EXPECT_THAT(LoaderSpy::requests(), ::testing::IsEmpty());
 }
 
