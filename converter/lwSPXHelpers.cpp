@@ -73,6 +73,8 @@ int ParseAmount(std::string_view upper, double multiplier) {
             break;
         }
     }
+    if (collected.empty())
+        return -1;  // as the reading below would give, without the cost of its exception
     try {
         std::int64_t rounded = 0;
         if (!RoundHalfEven(StrToFloatDot(collected) * multiplier, rounded))
@@ -389,7 +391,7 @@ std::string FloatToStrDot(double value) {
     if (exponent >= 15 || exponent < -5) {
         out += digits.substr(0, 1);
         if (digits.size() > 1)
-            out += "." + digits.substr(1);
+            out.append(".").append(digits, 1);
         return out + "E" + std::to_string(exponent);
     }
     if (exponent < 0)
