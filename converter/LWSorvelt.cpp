@@ -1,10 +1,13 @@
-// Start-up: the application titled, the main window, the empty data module, the event loop.
+// Start-up: the program reads itself; then the titled application, the main window, the empty
+// data module and the event loop.
 #include <QApplication>
 
 #include "Data.h"
 #include "Main.h"
+#include "lwProgram.h"
 
 int main(int argc, char* argv[]) {
+    StartProgram();
     QApplication application(argc, argv);
     SetupApplication();
     TfrmMain frmMain;

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "lwFileConversion.h"
+#include "lwProgram.h"
 #include "platform/lwPlatform.h"
 
 namespace {
@@ -69,7 +70,7 @@ QFont WindowFont() {
     return font;
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), avMain(RunningProgram().VersionInfo) {
     setObjectName(QStringLiteral("frmMain"));
     setFont(WindowFont());
     setFixedSize(kClientWidth, kClientHeight);
@@ -128,7 +129,6 @@ QLabel* TfrmMain::StatusPanel(int index) const {
 void TfrmMain::FormCreate() {
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowIcon(QApplication::windowIcon());
-    avMain.AssignFilename(lwplatform::ExecutablePath());
     panels_[0]->setText(QStringLiteral("Copyright ") + FromLocal(avMain.LegalCopyright()));
     panels_[1]->setText(QStringLiteral("Version ") + FromLocal(avMain.FileVersion()));
 }
@@ -159,7 +159,7 @@ void TfrmMain::btnConvertFilesClick() {
             }
         } catch (const std::exception& e) {
             // The remaining files are not converted; the error is shown once the cursor is back.
-            failure = FromLocal(e.what());
+            failure = FromLocal(ExceptionMessage(e));
         }
     }
     if (!failure.isEmpty()) {

@@ -21,7 +21,8 @@ class TfrmMain : public QWidget {
     QStatusBar* sbMain = nullptr;
     QPushButton* btnConvertFiles = nullptr;
     QCheckBox* chkDeleteFiles = nullptr;
-    TavVerInfo avMain{nullptr};
+    // The version block as start-up read it, so the status bar and every document agree.
+    const TavVerInfo& avMain;
 
     // The status bar's three text panels.
     QLabel* StatusPanel(int index) const;

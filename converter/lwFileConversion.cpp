@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "platform/lwPlatform.h"
@@ -75,6 +76,13 @@ int FindFolderFiles(const std::string& Folder, const std::string& Mask,
     return count;
 }
 
+std::string ExceptionMessage(const std::exception& Error) {
+    if (dynamic_cast<const std::bad_alloc*>(&Error) != nullptr) {
+        return "Out of memory.";
+    }
+    return Error.what();
+}
+
 TlwSorvelt::~TlwSorvelt() = default;
 
 bool TlwSorvelt::ScanInputFolder() {
@@ -87,7 +95,7 @@ bool TlwSorvelt::ScanInputFolder() {
         });
         return true;
     } catch (const std::exception& error) {
-        SetError(error.what());
+        SetError(ExceptionMessage(error));
         return false;
     }
 }
@@ -106,12 +114,36 @@ bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFil
     if (rule->Converter == nullptr) {
         throw std::logic_error("No converter set for \"" + rule->Extension + "\"");
     }
+    const std::string outputFolder = OutputFolder();
+    if (rule->DocumentName != nullptr &&
+        RefuseWrittenDocument(rule->DocumentName(FFileName, outputFolder))) {
+        return false;
+    }
     std::string errorMessage;
-    if (!rule->Converter(FFileName, OutputFolder(), FOutputFileName, errorMessage)) {
+    bool converted = false;
+    try {
+        converted = rule->Converter(FFileName, outputFolder, FOutputFileName, errorMessage);
+    } catch (const std::bad_alloc& error) {
+        // The memory is back once the file is given up; the run goes on with the next one.
+        SetError(ExceptionMessage(error));
+        return false;
+    }
+    if (!converted) {
         SetError(errorMessage);
         return false;
     }
+    FWrittenDocuments.emplace(FOutputFileName, FFileName);
     OutputFileName = FOutputFileName;
+    return true;
+}
+
+bool TlwSorvelt::RefuseWrittenDocument(const std::string& Document) {
+    const auto written = FWrittenDocuments.find(Document);
+    if (written == FWrittenDocuments.end() || written->second == FFileName) {
+        return false;
+    }
+    SetError("Document \"" + Document + "\" was already written in this run from \"" +
+             written->second + "\".");
     return true;
 }
 

@@ -2,6 +2,8 @@
 // and TlwSorvelt, which lists the input folder and converts one file at a time.
 #pragma once
 
+#include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +14,15 @@
 using TlwFileConversionFunc = bool (*)(const std::string& FileName, const std::string& OutputFolder,
                                        std::string& OutputFileName, std::string& ErrorMessage);
 
+// The path of the document that converting FileName into OutputFolder would write.
+using TlwFileConversionNameFunc = std::string (*)(const std::string& FileName,
+                                                  const std::string& OutputFolder);
+
 struct TlwFileConversionRuleItem {
     std::string Extension;  // with its leading dot, as registered
     TlwFileConversionFunc Converter = nullptr;
+    // Lets a run refuse a second profile whose document would replace the first's.
+    TlwFileConversionNameFunc DocumentName = nullptr;
 };
 
 class TlwFileConversionRuleList {
@@ -45,6 +53,10 @@ std::string GetProgramFolder(bool WithBackslash);
 int FindFolderFiles(const std::string& Folder, const std::string& Mask,
                     std::vector<std::string>& List);
 
+// The text a failure is shown with: the exception's message, and "Out of memory." for an
+// exhausted memory.
+std::string ExceptionMessage(const std::exception& Error);
+
 class TlwSorvelt {
   public:
     TlwSorvelt() = default;
@@ -60,7 +72,8 @@ class TlwSorvelt {
     // Throws std::out_of_range outside 0..FileCount()-1.
     const std::string& InputFiles(int Index) const;
     // Converts one file by its rule; on success OutputFileName receives the path written and is
-    // otherwise left alone.
+    // otherwise left alone. A file whose document this driver already wrote from another file
+    // fails before anything is written, and an exhausted memory fails the file alone.
     bool ConvertFile(const std::string& FileName, std::string& OutputFileName);
     const std::string& LastError() const { return FLastError; }
     std::string InputFolder() const;
@@ -70,6 +83,9 @@ class TlwSorvelt {
     TlwFileConversionRuleList& Rules() { return FRules; }
 
   private:
+    // True, with the error set, when another file of this run already wrote Document.
+    bool RefuseWrittenDocument(const std::string& Document);
+
     std::string FFileName;
     std::string FOutputFileName;
     TlwFileConversionRuleList FRules;
@@ -78,4 +94,5 @@ class TlwSorvelt {
     std::vector<std::string> FFiles;
     bool FShowErrors = false;  // nothing reads or sets it
     std::string FLastError;
+    std::map<std::string, std::string> FWrittenDocuments;  // document path -> its profile
 };

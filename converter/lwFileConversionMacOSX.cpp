@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "avVerInfo.h"
 #include "lwFileConversion.h"
+#include "lwProgram.h"
 #include "platform/lwPlatform.h"
 
 namespace {
@@ -259,13 +259,11 @@ void TSPX::BuildInventory() {
     header.AddChild("Date").SetText(FHardware.GetProfileDate());
     header.AddChild("Time").SetText(FHardware.GetProfileTime());
 
-    const std::string program = lwplatform::ExecutablePath();
     {
-        TavVerInfo info(nullptr);
-        info.AssignFilename(program);
+        const TlwRunningProgram& program = RunningProgram();
         const lwxml::XmlNode module = header.AddChild("Modules").AddChild("Module0");
-        module.AddChild("Name").SetText(BaseName(program));
-        module.AddChild("Version").SetText(info.FileVersion());
+        module.AddChild("Name").SetText(program.Name);
+        module.AddChild("Version").SetText(program.VersionInfo.FileVersion());
     }
 
     ISPXSection* const order[] = {&FHardware, &FSoftware,    &FApplications,
@@ -297,7 +295,7 @@ bool ConvertSPXFile(const std::string& FileName, const std::string& OutputFolder
         OutputFileName = outputPath;
         return true;
     } catch (const std::exception& e) {
-        ErrorMessage = e.what();
+        ErrorMessage = ExceptionMessage(e);
     } catch (...) {
         ErrorMessage = "Unknown error.";
     }
@@ -308,4 +306,5 @@ void TlwSorvelt::RegisterConverters() {
     TlwFileConversionRuleItem& rule = FRules.Add();
     rule.Extension = ".SPX";
     rule.Converter = ConvertSPXFile;
+    rule.DocumentName = OutputPathFor;
 }

@@ -8,7 +8,8 @@
 
 void TSPXApplicationItem::LoadFromPlist(const lwxml::XmlNode& node) {
     std::vector<std::string> lines;
-    // An array or dictionary with entries ends the lines early; what came before it is kept.
+    // An array or dictionary with entries makes no line (its key reads as empty) and the
+    // keys after it are still read, so the -1 that reports it is not needed.
     PlistDictToStrings(node, lines);
     FName = LinesValue(lines, "_name");
     FInfo = LinesValue(lines, "info");

@@ -83,11 +83,12 @@ void TSPXDiskList::LoadFromPlist(const XmlNode& node) {
 
 void TSPXDiskList::WriteToInventory(const XmlNode& node) {
     XmlNode drives = node.ChildByName("System").ChildByName("Drives");
+    // Counting what Drives holds lets the second bus list continue the first's numbers;
+    // counted once, since every volume adds exactly one element.
+    int next = ElementCount(drives);
     for (TSPXDiskItem& disk : FItems) {
         for (TSPXVolumeItem& volume : disk.FVolumes) {
-            // Counting what Drives holds lets the second bus list continue the first's numbers.
-            volume.WriteToInventory(
-                drives.AddChild("Drive" + std::to_string(ElementCount(drives))));
+            volume.WriteToInventory(drives.AddChild("Drive" + std::to_string(next++)));
         }
     }
 }

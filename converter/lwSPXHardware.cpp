@@ -106,7 +106,8 @@ std::string TSPXHardware::GetMemorySize() const {
 
 void TSPXSoftware::LoadFromPlist(const lwxml::XmlNode& node) {
     std::vector<std::string> lines;
-    // A value that holds elements ends the lines early; the keys after it read as empty.
+    // A value that holds elements makes no line, so its key reads as empty; the result (-1
+    // then) is not needed.
     PlistDictToStrings(FirstItem(node), lines);
     FBootVolume = LinesValue(lines, "boot_volume");
     FKernelVersion = LinesValue(lines, "kernel_version");

@@ -73,6 +73,8 @@ int ParseAmount(std::string_view upper, double multiplier) {
             break;
         }
     }
+    if (collected.empty())
+        return -1;  // as the reading below would give, without the cost of its exception
     try {
         std::int64_t rounded = 0;
         if (!RoundHalfEven(StrToFloatDot(collected) * multiplier, rounded))
@@ -83,12 +85,37 @@ int ParseAmount(std::string_view upper, double multiplier) {
     }
 }
 
-int SizeToMB(std::string_view text) {
+// Upper case for the unit words: ASCII letters, and the Russian letters (U+0430..U+044F) in
+// their UTF-8 form, which Russian-language profiles use for their units ("2 ГГц", "80 ГБ").
+std::string UnitCase(std::string_view text) {
     std::string upper = lwplatform::UpperCase(text);
+    for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
+        unsigned char lead = static_cast<unsigned char>(upper[i]);
+        unsigned char next = static_cast<unsigned char>(upper[i + 1]);
+        if (lead == 0xD0 && next >= 0xB0 && next <= 0xBF) {  // а..п to А..П
+            upper[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+        } else if (lead == 0xD1 && next >= 0x80 && next <= 0x8F) {  // р..я to Р..Я
+            upper[i] = static_cast<char>(0xD0);
+            upper[i + 1] = static_cast<char>(next + 0x20);
+            ++i;
+        }
+    }
+    return upper;
+}
+
+// Whether the upper-cased text holds the unit, in Latin letters or in Russian.
+bool HasUnit(std::string_view upper, std::string_view latin, std::string_view russian) {
+    return upper.find(latin) != std::string_view::npos ||
+           upper.find(russian) != std::string_view::npos;
+}
+
+int SizeToMB(std::string_view text) {
+    std::string upper = UnitCase(text);
     double multiplier = 1;
-    if (upper.find("GB") != std::string::npos)
+    if (HasUnit(upper, "GB", "\xD0\x93\xD0\x91"))  // ГБ
         multiplier = 1024;
-    else if (upper.find("TB") != std::string::npos)
+    else if (HasUnit(upper, "TB", "\xD0\xA2\xD0\x91"))  // ТБ
         multiplier = 1048576;
     return ParseAmount(upper, multiplier);
 }
@@ -168,6 +195,7 @@ std::string GetPlistValueTrimmed(const XmlNode& dict, std::string_view key) {
 
 int PlistDictToStrings(const XmlNode& dict, std::vector<std::string>& lines) {
     lines.clear();
+    bool skipped = false;
     try {
         // Walked sibling by sibling: the same children in the same order as by position.
         std::string name;
@@ -175,17 +203,27 @@ int PlistDictToStrings(const XmlNode& dict, std::vector<std::string>& lines) {
         bool even = true;
         for (XmlNode child = dict.FirstChild(); child; child = child.NextSibling(), even = !even) {
             if (even) {
+                // A key that cannot be read leaves nothing to pair with: the reading ends here.
                 name = child.Text();
-            } else {
-                name += '=';
-                name += child.Text();
-                lines.push_back(std::move(name));
+                continue;
             }
+            std::string value;
+            try {
+                value = child.Text();
+            } catch (const XmlError&) {
+                // A value with entries (signed applications carry a signed_by array before
+                // their version) makes no line; the pairs after it are still read.
+                skipped = true;
+                continue;
+            }
+            name += '=';
+            name += value;
+            lines.push_back(std::move(name));
         }
     } catch (const XmlError&) {
         return -1;
     }
-    return static_cast<int>(lines.size());
+    return skipped ? -1 : static_cast<int>(lines.size());
 }
 
 std::string LinesValue(const std::vector<std::string>& lines, std::string_view name) {
@@ -258,8 +296,8 @@ int MemorySizeToMB(std::string_view text) {
 }
 
 int SpeedToMHz(std::string_view text) {
-    std::string upper = lwplatform::UpperCase(text);
-    return ParseAmount(upper, upper.find("GHZ") != std::string::npos ? 1024 : 1);
+    std::string upper = UnitCase(text);
+    return ParseAmount(upper, HasUnit(upper, "GHZ", "\xD0\x93\xD0\x93\xD0\xA6") ? 1024 : 1);  // ГГЦ
 }
 
 double StrToFloatDot(std::string_view text) {
@@ -353,7 +391,7 @@ std::string FloatToStrDot(double value) {
     if (exponent >= 15 || exponent < -5) {
         out += digits.substr(0, 1);
         if (digits.size() > 1)
-            out += "." + digits.substr(1);
+            out.append(".").append(digits, 1);
         return out + "E" + std::to_string(exponent);
     }
     if (exponent < 0)

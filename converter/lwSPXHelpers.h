@@ -25,7 +25,8 @@ std::string GetPlistValue(const lwxml::XmlNode& dict, std::string_view key);
 std::string GetPlistValueTrimmed(const lwxml::XmlNode& dict, std::string_view key);
 
 // The dictionary as "name=value" lines by child position; the line count, or -1 when a value
-// holds elements (the lines read before it stay). Never throws.
+// held elements (that pair makes no line, the others are read) or a key did (the reading ends
+// there, the lines read before it stay). Never throws.
 int PlistDictToStrings(const lwxml::XmlNode& dict, std::vector<std::string>& lines);
 // The value of `name` in such lines: the rest of the first line whose part before its first
 // "=" equals `name` without regard to case; "" when none does.
@@ -39,10 +40,11 @@ lwxml::XmlNode PlistItemsArray(const lwxml::XmlNode& dataTypeDict);
 
 // Days since 1899-12-30 with the time of day as the fraction; -1 when unreadable.
 double PlistDateToDateTime(std::string_view text);
-// Whole megabytes ("GB" x1024, "TB" x1048576, otherwise x1); -1 when unreadable.
+// Whole megabytes ("GB" x1024, "TB" x1048576, otherwise x1; any case, and the Russian "ГБ" and
+// "ТБ" alike); -1 when unreadable.
 int DiskSizeToMB(std::string_view text);
 int MemorySizeToMB(std::string_view text);
-// Whole megahertz ("GHZ" x1024); -1 when unreadable.
+// Whole megahertz ("GHZ" or the Russian "ГГЦ", any case, x1024); -1 when unreadable.
 int SpeedToMHz(std::string_view text);
 
 // Reads a decimal number with "."; throws std::invalid_argument when the text is not one.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -191,15 +192,68 @@ std::string ReadFileBytes(const std::string& path) {
     }
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    const size_t cut = path.rfind(kPathDelimiter);
-    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-    // A read-only document is refused, as it is for deleting: renaming over it would not ask.
-    struct stat existing {};
-    const bool replacing = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (replacing && (existing.st_mode & S_IWUSR) == 0) {
-        ThrowWriteError(path, EACCES);
+namespace {
+
+// Where a replacement of `path` must land: the path itself, or for a symbolic link to a
+// regular file the file it points to, so the link keeps working. Anything else that exists
+// is refused rather than renamed over.
+struct ReplaceTarget {
+    std::string path;
+    bool exists = false;
+    struct stat info {};
+};
+
+ReplaceTarget ResolveReplaceTarget(const std::string& path) {
+    ReplaceTarget target{path};
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
+        return target;  // a new file; a missing folder is reported when the write starts
     }
+    if (S_ISLNK(entry.st_mode)) {
+        if (stat(path.c_str(), &target.info) != 0) {
+            throw std::runtime_error("Cannot write file \"" + path +
+                                     "\": it is a symbolic link to nothing (" + Reason(errno) +
+                                     ")");
+        }
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            ThrowWriteError(path, errno);
+        }
+        target.path = resolved;
+        std::free(resolved);
+    } else {
+        target.info = entry;
+    }
+    if (!S_ISREG(target.info.st_mode)) {
+        throw std::runtime_error("Cannot write file \"" + path + "\": it is not a regular file");
+    }
+    target.exists = true;
+    return target;
+}
+
+// Makes a rename in `folder` survive a power cut.
+void SyncFolder(const std::string& folder, const std::string& path) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowWriteError(path, errno);
+    }
+    FdCloser closer(fd);
+    if (fsync(fd) != 0) {
+        ThrowWriteError(path, errno);
+    }
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& path, std::string_view bytes) {
+    const ReplaceTarget target = ResolveReplaceTarget(path);
+    // A read-only document is refused, as it is for deleting: renaming over it would not ask.
+    if (target.exists && (target.info.st_mode & S_IWUSR) == 0) {
+        throw std::runtime_error("Cannot write file \"" + path + "\": the file is read-only");
+    }
+    const size_t cut = target.path.rfind(kPathDelimiter);
+    const std::string folder =
+        cut == std::string::npos ? std::string() : target.path.substr(0, cut + 1);
     // A short hidden name: a listing of the folder never picks up a half-written file, and a
     // target name of the longest length still leaves room for it.
     std::string temp = folder + ".lwtmp-XXXXXX";
@@ -215,7 +269,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 
     // mkstemp makes the file private; give it what the target had, or what a newly created
     // file would get.
-    const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = target.exists ? (target.info.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(fd, mode) != 0) {
         failAndRemove(errno);
     }
@@ -237,9 +291,71 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     if (closer.Close() != 0) {
         failAndRemove(errno);
     }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
+    if (rename(temp.c_str(), target.path.c_str()) != 0) {
         failAndRemove(errno);
     }
+    // The new document is in place now; a failed flush only fails the call.
+    SyncFolder(folder, path);
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence that starts at `s`, 0 when none does: no overlong forms,
+// surrogates, values past U+10FFFF, or the two noncharacters no XML text may hold.
+size_t Utf8SequenceLength(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c < 0x80) {
+        return 1;
+    }
+    size_t extra = 0;
+    unsigned cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (s.size() <= extra) {
+        return 0;
+    }
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(s[k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (next & 0x3Fu);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+        return 0;
+    }
+    return extra + 1;
+}
+
+}  // namespace
+
+std::string Utf8OrLatin1(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const size_t length = Utf8SequenceLength(text);
+        if (length > 0) {
+            result.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            const auto byte = static_cast<unsigned char>(text[0]);
+            result.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            result.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+            text.remove_prefix(1);
+        }
+    }
+    return result;
 }
 
 size_t CheckedIndex(int index, size_t count) {

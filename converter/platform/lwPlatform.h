@@ -33,11 +33,18 @@ bool DeleteFile(const std::string& path);
 // system's reason when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 
-// Replaces `path` safely: writes a temporary file in the same folder, flushes it to disk and
-// renames it over the target. On any failure the temporary file is removed, an earlier file
-// stays as it was and std::runtime_error names the path and the reason. The folder is never
-// created.
+// Replaces `path` safely: writes a temporary file in the same folder, flushes it to disk,
+// renames it over the target and flushes the folder, so the rename survives a power cut. A
+// symbolic link to a regular file is replaced through the link (the file it points to, in its
+// own folder). A read-only file, a dangling link and anything that is not a regular file are
+// refused. On a failure before the rename the temporary file is removed and an earlier file
+// stays as it was; a failed folder flush leaves the new file in place. Every failure throws
+// std::runtime_error naming the path and the reason. The folder is never created.
 void ReplaceFile(const std::string& path, std::string_view bytes);
+
+// The text as UTF-8: valid sequences stay, and every byte that is not part of one (U+FFFE and
+// U+FFFF included, which no XML text may hold) becomes the ISO-8859-1 character of that number.
+std::string Utf8OrLatin1(std::string_view text);
 
 // `index` as a position in a list of `count` items; throws std::out_of_range with the list's
 // message "List index out of bounds (n)" when it is not one.

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ bool FailingConverter(const std::string& FileName, const std::string& OutputFold
     OutputFileName = "scribbled";  // must not reach the caller
     ErrorMessage = "Cannot read \"" + FileName + "\"";
     return false;
+}
+
+// Converters are not to throw; one that runs out of memory still may.
+bool ExhaustedConverter(const std::string& FileName, const std::string& OutputFolder,
+                        std::string& /*OutputFileName*/, std::string& ErrorMessage) {
+    gCalls.push_back({FileName, OutputFolder, ErrorMessage});
+    throw std::bad_alloc();
+}
+
+std::string StemDocument(const std::string& FileName, const std::string& OutputFolder) {
+    return OutputFolder + fs::path(FileName).stem().string() + ".lwinv";
 }
 
 void MakeFifo(const std::string& path) {
@@ -198,26 +210,29 @@ TEST_F(Driver, FoldersAreBesideTheProgram) {
 
 TEST_F(Driver, ScanSortsByNameWithoutRegardToCase) {
     lwtest::ScratchFolder files(exeFolder, "Files");
-    for (const char* name : {"b.SPX", "A.spx", "c.txt", "a.spx", ".hidden"}) {
+    // Byte order would put the capitals first.
+    for (const char* name :
+         {"b.SPX", "A.spx", "c.txt", "a.spx", ".hidden", "Zeta.spx", "alpha.spx", "Beta.spx"}) {
         lwtest::WriteFile(files / name, "x");
     }
     fs::create_directory(files / "sub");
     lwtest::WriteFile(files / "sub/0.spx", "x");
 
     ASSERT_TRUE(driver.ScanInputFolder());
-    ASSERT_EQ(driver.FileCount(), 4);
+    ASSERT_EQ(driver.FileCount(), 7);
     std::vector<std::string> listed;
     for (int i = 0; i < driver.FileCount(); ++i) {
         listed.push_back(driver.InputFiles(i));
     }
     EXPECT_THAT(listed,
-                ElementsAre(files / "A.spx", files / "a.spx", files / "b.SPX", files / "c.txt"));
-    EXPECT_THROW(driver.InputFiles(4), std::out_of_range);
+                ElementsAre(files / "A.spx", files / "a.spx", files / "alpha.spx", files / "b.SPX",
+                            files / "Beta.spx", files / "c.txt", files / "Zeta.spx"));
+    EXPECT_THROW(driver.InputFiles(7), std::out_of_range);
 
     // A second scan lists anew instead of appending.
     fs::remove(files / "c.txt");
     ASSERT_TRUE(driver.ScanInputFolder());
-    EXPECT_EQ(driver.FileCount(), 3);
+    EXPECT_EQ(driver.FileCount(), 6);
 }
 
 TEST_F(Driver, MissingInputFolderIsAnEmptyList) {
@@ -267,6 +282,41 @@ TEST_F(Driver, ConverterFailureReachesLastErrorAndOutlivesLaterSuccess) {
     for (const ConverterCall& call : gCalls) {
         EXPECT_EQ(call.errorMessageOnEntry, "");
     }
+}
+
+// mac.SPX and mac.spx may stand side by side here; the second must not replace the first's
+// document, and a profile that failed reserves no document.
+TEST_F(Driver, ADocumentIsWrittenFromOneProfilePerRun) {
+    driver.Rules().Add() = {".bad", FailingConverter, StemDocument};
+    driver.Rules().Add() = {".spx", SucceedingConverter, StemDocument};
+    const std::string in = exeFolder + "Files/";
+    const std::string document = driver.OutputFolder() + "mac.lwinv";
+
+    std::string out;
+    EXPECT_FALSE(driver.ConvertFile(in + "mac.bad", out));
+    EXPECT_TRUE(driver.ConvertFile(in + "mac.SPX", out));
+    out = "untouched";
+    EXPECT_FALSE(driver.ConvertFile(in + "mac.spx", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(driver.LastError(), "Document \"" + document +
+                                      "\" was already written in this run from \"" + in +
+                                      "mac.SPX\".");
+    EXPECT_EQ(gCalls.size(), 2u) << "refused before the converter ran";
+    EXPECT_TRUE(driver.ConvertFile(in + "other.spx", out));
+
+    TlwSorvelt nextRun;
+    nextRun.Rules().Add() = {".spx", SucceedingConverter, StemDocument};
+    EXPECT_TRUE(nextRun.ConvertFile(in + "mac.spx", out));
+}
+
+TEST_F(Driver, ExhaustedMemoryFailsThatFileAlone) {
+    driver.Rules().Add() = {".big", ExhaustedConverter};
+    driver.Rules().Add() = {".spx", SucceedingConverter};
+    std::string out = "untouched";
+    EXPECT_FALSE(driver.ConvertFile("/p/a.big", out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(driver.LastError(), "Out of memory.");
+    EXPECT_TRUE(driver.ConvertFile("/p/b.spx", out));
 }
 
 TEST_F(Driver, OddNamesAreListedAndConvertedLikeAnyOther) {

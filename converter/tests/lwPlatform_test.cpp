@@ -147,7 +147,12 @@ TEST(ReplaceFile, WritesAndReplacesKeepingTheMode) {
 
     // Read-only is refused by its mode bits, also for root.
     fs::permissions(target, fs::perms::owner_read);
-    EXPECT_THROW(lwplatform::ReplaceFile(target, "third"), std::runtime_error);
+    try {
+        lwplatform::ReplaceFile(target, "third");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("read-only"));
+    }
     EXPECT_EQ(lwtest::ReadFile(target), std::string("second\0", 7));
     EXPECT_THAT(Entries(dir.path()), ElementsAre("out.lwinv"));
 }
@@ -192,6 +197,81 @@ TEST(ReplaceFile, FailedWriteKeepsTheEarlierFile) {
     EXPECT_THAT(message, HasSubstr("File too large"));
     EXPECT_EQ(lwtest::ReadFile(target), "earlier");
     EXPECT_THAT(Entries(dir.path()), ElementsAre("out.lwinv"));
+}
+
+// The link keeps working: the file it points to is replaced, in its own folder.
+TEST(ReplaceFile, LinkToAFileIsReplacedThroughTheLink) {
+    lwtest::TempDir dir;
+    fs::create_directory(dir / "shared");
+    fs::create_directory(dir / "Data");
+    lwtest::WriteFile(dir / "shared/mac.lwinv", "earlier");
+    fs::permissions(dir / "shared/mac.lwinv", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../shared/mac.lwinv", dir / "Data/mac.lwinv");
+
+    lwplatform::ReplaceFile(dir / "Data/mac.lwinv", "new");
+
+    EXPECT_TRUE(fs::is_symlink(dir / "Data/mac.lwinv"));
+    EXPECT_EQ(fs::read_symlink(dir / "Data/mac.lwinv"), "../shared/mac.lwinv");
+    EXPECT_EQ(lwtest::ReadFile(dir / "shared/mac.lwinv"), "new");
+    EXPECT_EQ(ModeOf(dir / "shared/mac.lwinv"), 0600u);
+    EXPECT_THAT(Entries(dir / "shared"), ElementsAre("mac.lwinv"));
+    EXPECT_THAT(Entries(dir / "Data"), ElementsAre("mac.lwinv"));
+}
+
+// Renaming over such an entry would silently drop it; writing into it could block or land on a
+// device. Only the test's own FIFO is used: the tests run as root.
+TEST(ReplaceFile, EntriesThatAreNotRegularFilesAreRefusedAndKept) {
+    lwtest::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    fs::create_symlink(dir / "pipe", dir / "topipe.lwinv");
+    fs::create_symlink(dir / "gone", dir / "dangling.lwinv");
+    ASSERT_EQ(mkfifo((dir / "fifo.lwinv").c_str(), 0644), 0);
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"topipe.lwinv", "not a regular file"},
+        {"fifo.lwinv", "not a regular file"},
+        {"dangling.lwinv", "symbolic link to nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            lwplatform::ReplaceFile(dir / c.name, "x");
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_THAT(error.what(), HasSubstr(dir / c.name));
+            EXPECT_THAT(error.what(), HasSubstr(c.reason));
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo.lwinv")));
+    EXPECT_TRUE(fs::is_symlink(dir / "topipe.lwinv"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.lwinv"));
+    EXPECT_FALSE(lwtest::FileExists(dir / "gone"));
+    EXPECT_THAT(Entries(dir.path()),
+                UnorderedElementsAre("pipe", "topipe.lwinv", "dangling.lwinv", "fifo.lwinv"));
+}
+
+TEST(Utf8OrLatin1, KeepsValidSequencesAndReadsOtherBytesAsLatin1) {
+    const struct {
+        std::string_view in;
+        std::string_view out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"Aper\xC3\xA7u", "Aper\xC3\xA7u"},
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\xC3\xA7\xE9\xC3\xA7", "\xC3\xA7\xC3\xA9\xC3\xA7"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},  // overlong
+        {"\xEF\xBF\xBE", "\xC3\xAF\xC2\xBF\xC2\xBE"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},  // cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lwplatform::Utf8OrLatin1(c.in), c.out) << c.in;
+    }
 }
 
 }  // namespace

@@ -77,10 +77,14 @@ TEST(SPXApplications, ReadsAwkwardDictionaries) {
         {"key in other case", Str("_NAME", "Mail") + Str("Version", "2.1.3"), "Mail", "2.1.3"},
         {"key twice", Str("_name", "iCal") + Str("version", "3.0") + Str("version", "9.9"), "iCal",
          "3.0"},
-        {"array with entries before version",
+        {"signing array before version",
          Str("_name", "Xcode") + "<key>signed_by</key><array><string>Dev</string></array>" +
              Str("version", "3.1"),
-         "Xcode", ""},
+         "Xcode", "3.1"},
+        {"dictionary with entries in a key's place ends the reading",
+         Str("_name", "Ink") + "<dict><key>k</key><string>v</string></dict><string>x</string>" +
+             Str("version", "2.0"),
+         "Ink", ""},
         {"empty array, dict and flag do not stop",
          Str("_name", "TextEdit") + "<key>a</key><array/><key>b</key><dict/><key>c</key><true/>" +
              Str("version", "1.5"),

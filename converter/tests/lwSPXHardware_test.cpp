@@ -138,11 +138,25 @@ TEST(SPXHardwareSoftware, WritingTwiceReusesTheElements) {
 
 TEST(SPXHardware, ComputerTypeMatchesMachineNamesExactly) {
     const std::pair<const char*, const char*> cases[] = {
-        {"PowerMacG5", "1077"},   {"PowerMac7,2", "1077"},   {"PowerMac7,3", "1077"},
-        {"PowerMacG4", "1075"},   {"PowerMac3,1", "1075"},   {"PowerMac3,6", "1075"},
-        {"PowerMac5,1", "1075"},  {"PowerMac5,2", "1075"},   {"Macmini", "1073"},
-        {"macmini", "1071"},      {"POWERMAC7,2", "1071"},   {"Power Mac G5", "1071"},
-        {"PowerMac7,2 ", "1071"}, {"MacBookPro5,1", "1071"}, {"", "1071"},
+        {"PowerMacG5", "1077"},
+        {"PowerMac7,2", "1077"},
+        {"PowerMac7,3", "1077"},
+        {"PowerMacG4", "1075"},
+        {"PowerMac3,1", "1075"},
+        {"PowerMac3,2", "1075"},
+        {"PowerMac3,3", "1075"},
+        {"PowerMac3,4", "1075"},
+        {"PowerMac3,5", "1075"},
+        {"PowerMac3,6", "1075"},
+        {"PowerMac5,1", "1075"},
+        {"PowerMac5,2", "1075"},
+        {"Macmini", "1073"},
+        {"macmini", "1071"},
+        {"POWERMAC7,2", "1071"},
+        {"Power Mac G5", "1071"},
+        {"PowerMac7,2 ", "1071"},
+        {"MacBookPro5,1", "1071"},
+        {"", "1071"},
     };
     for (const auto& [name, code] : cases) {
         SCOPED_TRACE(name);
@@ -262,15 +276,16 @@ TEST(SPXSoftware, UnreadableValuesGiveEmptyFieldsWithoutFailing) {
     EXPECT_EQ(software.OSVersion(), "");
     EXPECT_EQ(software.LocalHostName(), "studio-g5");
 
-    // A value with entries ends the reading: keys after it are empty, keys before it kept.
+    // A value with entries reads as empty; the keys before and after it are read.
     DataType structured =
         SoftwareWithItem(Str("kernel_version", "Darwin 8.11.0") +
                          "<key>boot_volume</key><array><string>Macintosh HD</string></array>" +
                          Str("os_version", "Mac OS X 10.4.11 (8S165)"));
-    TSPXSoftware stopped;
-    ASSERT_NO_THROW(stopped.LoadFromPlist(structured.dict));
-    EXPECT_EQ(stopped.KernelVersion(), "Darwin 8.11.0");
-    EXPECT_EQ(stopped.OSVersion(), "");
+    TSPXSoftware skipped;
+    ASSERT_NO_THROW(skipped.LoadFromPlist(structured.dict));
+    EXPECT_EQ(skipped.KernelVersion(), "Darwin 8.11.0");
+    EXPECT_EQ(skipped.BootVolume(), "");
+    EXPECT_EQ(skipped.OSVersion(), "Mac OS X 10.4.11 (8S165)");
 }
 
 TEST(SPXHardwareSoftware, MissingArrayOrItemFailsWithTheNodeName) {

@@ -60,6 +60,18 @@ const AmountCase kAmounts[] = {
     {"1 000 MB", 1000, 1000},
     {"unknown", -1, -1},
     {"99999999999999999999 TB", -1, -1},
+    // Russian-language profiles, in any case.
+    {"2 ГГц", 2, 2048},
+    {"2,53 ГГц", 3, 2591},
+    {"2.53 ГГц", 3, 2591},
+    {"2 ггц", 2, 2048},
+    {"2 ГГЦ", 2, 2048},
+    {"2 ГБ", 2048, 2},
+    {"0,5 гб", 512, 0},
+    {"1 ТБ", 1048576, 1},
+    {"1 тб", 1048576, 1},
+    {"512 МБ", 512, 512},
+    {"867 МГц", 867, 867},
 };
 
 void ExpectAmounts() {
@@ -76,14 +88,25 @@ struct DateCase {
     double value;
 };
 const DateCase kDates[] = {
-    {"1899-12-30T00:00:00Z", 0},       {"1899-12-29T12:00:00Z", -1.5},
-    {"1900-03-01T06:00:00Z", 61.25},   {"2008-02-29T00:00:00Z", 39507},
-    {"0001-01-01T00:00:00Z", -693593}, {"9999-12-31T00:00:00Z", 2958465},
-    {"2008-02-30T10:00:00Z", -1},      {"2007-02-29T10:00:00Z", -1},
-    {"2008-13-01T10:00:00Z", -1},      {"0000-01-01T10:00:00Z", -1},
-    {"2008-05-12T24:00:00Z", -1},      {"2008-05-12T10:60:00Z", -1},
-    {"2008-05-12T10:22:60Z", -1},      {"2008-05-12T10:22", -1},
-    {"2008-05-1xT10:22:45Z", -1},      {"", -1},
+    {"1899-12-30T00:00:00Z", 0},
+    {"1899-12-29T12:00:00Z", -1.5},
+    {"1900-03-01T06:00:00Z", 61.25},
+    {"2008-02-29T00:00:00Z", 39507},
+    {"0001-01-01T00:00:00Z", -693593},
+    {"9999-12-31T00:00:00Z", 2958465},
+    {"2000-02-29T00:00:00Z", 36585},
+    {"2008-02-30T10:00:00Z", -1},
+    {"2007-02-29T10:00:00Z", -1},
+    {"1900-02-29T00:00:00Z", -1},
+    {"2100-02-29T00:00:00Z", -1},
+    {"2008-13-01T10:00:00Z", -1},
+    {"0000-01-01T10:00:00Z", -1},
+    {"2008-05-12T24:00:00Z", -1},
+    {"2008-05-12T10:60:00Z", -1},
+    {"2008-05-12T10:22:60Z", -1},
+    {"2008-05-12T10:22", -1},
+    {"2008-05-1xT10:22:45Z", -1},
+    {"", -1},
 };
 
 void ExpectNumbers() {
@@ -231,21 +254,51 @@ TEST(PlistLookup, ValuesByKey) {
 }
 
 TEST(PlistLookup, DictToStringsAndLinesValue) {
-    std::vector<std::string> lines{"stale"};
-    Fixture stops(
-        "<dict><key>key1</key><string>a</string><key>key2</key><array><string>x</string></array>"
-        "<key>key3</key><string>c</string></dict>");
-    EXPECT_EQ(PlistDictToStrings(stops.root(), lines), -1);
-    EXPECT_EQ(lines, std::vector<std::string>{"key1=a"});
-    EXPECT_EQ(LinesValue(lines, "key3"), "");
+    struct Case {
+        const char* name;
+        const char* xml;
+        int result;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an array with entries is passed over",
+         "<dict><key>key1</key><string>a</string><key>key2</key><array><string>x</string></array>"
+         "<key>key3</key><string>c</string></dict>",
+         -1,
+         {"key1=a", "key3=c"}},
+        {"a dictionary with entries too",
+         "<dict><key>key1</key><dict><key>k</key><string>v</string></dict>"
+         "<key>key2</key><string>b</string></dict>",
+         -1,
+         {"key2=b"}},
+        {"a structured last value",
+         "<dict><key>key1</key><string>a</string><key>key2</key><array><string>x</string></array>"
+         "</dict>",
+         -1,
+         {"key1=a"}},
+        {"a structured key ends the reading",
+         "<dict><key>key1</key><string>a</string><array><string>x</string></array>"
+         "<string>b</string><key>key3</key><string>c</string></dict>",
+         -1,
+         {"key1=a"}},
+        // Positions alone decide; a trailing key without a value adds nothing.
+        {"empty values make lines",
+         "<dict><key>key1</key><string>a</string><key>key2</key><array/><key>key3</key><dict/>"
+         "<string>key4</string><string/><key>a=b</key><string>c</string><key>dangling</key>"
+         "</dict>",
+         5,
+         {"key1=a", "key2=", "key3=", "key4=", "a=b=c"}},
+    };
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines = {"stale"};
+        Fixture f(c.xml);
+        EXPECT_EQ(PlistDictToStrings(f.root(), lines), c.result);
+        EXPECT_EQ(lines, c.lines);
+    }
 
-    // Positions alone decide; a trailing key without a value adds nothing.
-    Fixture full(
-        "<dict><key>key1</key><string>a</string><key>key2</key><array/>"
-        "<string>key3</string><string/><key>a=b</key><string>c</string><key>dangling</key></dict>");
-    EXPECT_EQ(PlistDictToStrings(full.root(), lines), 4);
-    EXPECT_EQ(lines, (std::vector<std::string>{"key1=a", "key2=", "key3=", "a=b=c"}));
-
+    // The last table row's lines.
     EXPECT_EQ(LinesValue(lines, "KEY1"), "a");
     EXPECT_EQ(LinesValue(lines, "key2"), "");
     EXPECT_EQ(LinesValue(lines, "a"), "b=c");

@@ -180,6 +180,28 @@ class MainWindowTest : public QObject {
         QVERIFY(lwtest::FileExists(*data / "readonly.lwinv"));
     }
 
+    // One machine's inventory must not be replaced by another's, nor its profile deleted.
+    void profilesSharingADocumentKeepTheSecond() {
+        std::string second = kProfile;
+        second.replace(second.find(">host<") + 1, 4, "other");
+        Put("mac.SPX");
+        Put("mac.spx", second.c_str());
+        window->chkDeleteFiles->click();
+
+        BoxCloser boxes;
+        window->btnConvertFiles->click();
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.first().startsWith(QString::fromStdString(*files / "mac.spx")));
+        QVERIFY2(boxes.texts.first().endsWith(QString::fromStdString(
+                     "Document \"" + *data / "mac.lwinv" +
+                     "\" was already written in this run from \"" + *files / "mac.SPX" + "\".")),
+                 qPrintable(boxes.texts.first()));
+        QVERIFY(!lwtest::FileExists(*files / "mac.SPX"));
+        QCOMPARE(lwtest::ReadFile(*files / "mac.spx"), second);
+        const std::string document = lwtest::ReadFile(*data / "mac.lwinv");
+        QVERIFY(document.find("<ComputerName>host</ComputerName>") != std::string::npos);
+    }
+
     void noFilesShowsNothing() {
         BoxCloser boxes;
         window->btnConvertFiles->click();  // empty Files
