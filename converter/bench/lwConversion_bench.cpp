@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "lwFileConversionMacOSX.h"
+#include "lwProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -473,6 +474,7 @@ void BM_ConvertPeakMemory(benchmark::State& state) {
 // In a child process: converts each file of LW_BENCH_CONVERT (one path a line) into
 // LW_BENCH_DATA and prints the peak resident memory.
 int ConvertInChild(const char* profiles) {
+    StartProgram();
     const char* data = std::getenv("LW_BENCH_DATA");
     std::string list = profiles;
     for (std::size_t start = 0, end; start < list.size(); start = end + 1) {
