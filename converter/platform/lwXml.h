@@ -70,8 +70,8 @@ class XmlDocument {
     // Parses a whole document from its bytes; the declared encoding decides the decoding (no
     // declaration: UTF-8). Whitespace-only text nodes are dropped. Nothing but these bytes is
     // read: no DTD or external entity, no network. A document that declares an entity or keeps
-    // an entity reference is refused. Throws XmlError with the parser's message, line and column.
-    // The result has node auto-creation off.
+    // an entity reference (a parameter-entity one in its doctype too) is refused. Throws XmlError
+    // with the parser's message, line and column. The result has node auto-creation off.
     static std::unique_ptr<XmlDocument> Parse(std::string_view bytes);
 
     // A new, empty document (version "1.0", encoding "UTF-8") with node auto-creation on.
