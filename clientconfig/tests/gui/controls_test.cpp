@@ -86,8 +86,14 @@ Q_DECLARE_METATYPE(Step)
 class ControlsTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<cfgtest::UnexpectedBoxGuard> guard_;
+
   private slots:
-    void cleanup() { lwfw::ReleaseModuleObjects(); }
+    void init() { guard_ = std::make_unique<cfgtest::UnexpectedBoxGuard>(); }
+    void cleanup() {
+        lwfw::ReleaseModuleObjects();
+        cfgtest::EndBoxGuard(guard_);
+    }
 
     void radioAction_data() {
         QTest::addColumn<bool>("aWasOn");
