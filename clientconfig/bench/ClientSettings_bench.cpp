@@ -23,8 +23,8 @@ void WriteSettingsFile(std::int64_t children) {
     xml +=
         "<DestinationType>Webservice</DestinationType><DestinationURL>http://lw.example/ws"
         "</DestinationURL><DestinationPath>/Volumes/Inv</DestinationPath></Settings>";
-    const fs::path path = fs::read_symlink("/proc/self/exe").parent_path() /
-                          ClientSettings::kSettingsFileName;
+    const fs::path path =
+        fs::read_symlink("/proc/self/exe").parent_path() / ClientSettings::kSettingsFileName;
     std::ofstream(path, std::ios::binary) << xml;
 }
 

@@ -72,7 +72,7 @@ const char* KindOf(mode_t mode) {
     if (S_ISSOCK(mode)) {
         return "a socket";
     }
-    return "not a regular file";
+    return "an item of another kind";
 }
 
 [[noreturn]] void NotRegular(const char* what, const std::string& path, mode_t mode) {
