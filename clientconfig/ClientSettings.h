@@ -22,9 +22,10 @@ class ClientSettings {
     // field has changed.
     virtual void LoadFromFile();
     // Writes DestinationType, DestinationURL and DestinationPath (never Command) into
-    // LWClient.xml, replacing the file safely: on failure it throws std::runtime_error
-    // (lwfw::XmlError for a value XML cannot carry, before anything is written;
-    // lwfw::FileError) and an earlier file stays as it was. Changes nothing in the object.
+    // LWClient.xml, replacing the file safely (through a link, the file it points to): on
+    // failure it throws std::runtime_error (lwfw::XmlError for a value XML cannot carry, before
+    // anything is written; lwfw::FileError, also for a read-only file and for anything that is
+    // no regular file) and an earlier file stays as it was. Changes nothing in the object.
     virtual void SaveToFile() const;
     // Whether an item named LWClient.xml exists in the program's folder; false whenever the
     // test itself fails. Never throws.

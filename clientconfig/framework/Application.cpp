@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 #include <cstdio>
+#include <new>
 
 #include "framework/ClassRecord.h"
 #include "framework/Errors.h"
@@ -67,6 +69,9 @@ void Initialise(const std::function<void()>& startup) {
     state.exitStatus = 0;
     // The program decides when it ends, not the toolkit's last-window rule.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A write past the file-size limit is then a failed save the user is told about, not the
+    // end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     startup();
 }
 
@@ -109,6 +114,8 @@ void HandleUnhandledError(std::exception_ptr error) {
     QString message;
     try {
         std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        message = u"Out of memory."_s;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

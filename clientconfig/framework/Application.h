@@ -49,7 +49,8 @@ Application* TheApplication();
 void LoadXmlSupport();
 
 // Runs the program's start-up routine once, at once; its errors reach the caller. Starts the
-// run with no quit request.
+// run with no quit request, and with SIGXFSZ ignored, so that a write past the file-size limit
+// fails as an error.
 void Initialise(const std::function<void()>& startup);
 // Runs the event loop until a quit request; returns at once when one came before.
 void RunEventLoop();
@@ -61,8 +62,8 @@ void QuitAction();
 // The status of the last quit request; 0 when there was none.
 int ExitStatus();
 
-// The handler for unhandled errors: a critical message box with the error's message; the
-// program goes on.
+// The handler for unhandled errors: a critical message box with the error's message ("Out of
+// memory." for an exhausted memory); the program goes on.
 void HandleUnhandledError(std::exception_ptr error);
 // Runs `routine`, handing any error that leaves it to HandleUnhandledError. Errors must never
 // unwind through the toolkit's event dispatch.

@@ -1,5 +1,6 @@
 #include "framework/Controls.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
@@ -171,9 +172,21 @@ void TextField::Apply(const TextFieldSettings& settings) {
     // Qt's own default would cut texts at 32767 characters.
     edit->setMaxLength(settings.limitText > 0 ? settings.limitText
                                               : std::numeric_limits<int>::max());
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, settings.textColor);
-    palette.setColor(QPalette::Base, settings.backColor);
+    // The settings' colours hold while the field can be edited; a disabled field keeps the
+    // platform's disabled colours, so that it looks disabled. The cue text takes each group's
+    // text colour at the platform's cue-text opacity, so it fades with the field too.
+    const QPalette platform = QApplication::palette(edit);
+    QPalette palette = platform;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, settings.textColor);
+        palette.setColor(group, QPalette::Base, settings.backColor);
+    }
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QColor cue = palette.color(group, QPalette::Text);
+        cue.setAlpha(platform.color(group, QPalette::PlaceholderText).alpha());
+        palette.setColor(group, QPalette::PlaceholderText, cue);
+    }
     edit->setPalette(palette);
     edit->setInputMask(settings.mask);
     edit->setPlaceholderText(settings.cueText);

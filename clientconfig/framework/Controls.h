@@ -112,6 +112,7 @@ struct TextFieldSettings {
     bool password = false;
     bool readOnly = false;
     int limitText = 0;  // 0: no limit
+    // While enabled; a disabled field shows the platform's disabled colours.
     QColor textColor = Qt::black;
     QColor backColor = Qt::white;
     QString mask;

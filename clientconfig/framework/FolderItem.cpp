@@ -55,20 +55,90 @@ class TempFile {
     bool committed_ = false;
 };
 
-// An earlier file's mode, or what the umask leaves. A target that is there but cannot be
-// examined (a link loop, say) is not replaced blindly.
-mode_t NewFileMode(const std::string& target) {
+// What a file item that is there but is no regular file is, for the messages.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "an item of another kind";
+}
+
+[[noreturn]] void NotRegular(const char* what, const std::string& path, mode_t mode) {
+    throw FileError(std::string(what) + " \"" + path + "\": it is " + KindOf(mode) +
+                    ", not a regular file");
+}
+
+// Where a replacement goes and the mode it gets.
+struct Destination {
+    std::string path;  // the file itself, with any link on the way resolved
+    mode_t mode;
+};
+
+// A regular file is replaced (through a link, the file it points to, so that the link keeps
+// working); a read-only one is refused, since a rename would replace it without asking.
+// Anything else that is there is never written over.
+Destination DestinationOf(const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) {
-            return st.st_mode & 07777;
+        if (!S_ISREG(st.st_mode)) {
+            NotRegular("Cannot save", target, st.st_mode);
         }
-    } else if (errno != ENOENT) {
-        Fail("Cannot save", target, errno);
+        if ((st.st_mode & S_IWUSR) == 0) {
+            throw FileError("Cannot save \"" + target + "\": the file is read-only");
+        }
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char* resolved = ::realpath(target.c_str(), nullptr);
+            if (resolved == nullptr) {
+                Fail("Cannot save", target, errno);
+            }
+            std::string file(resolved);
+            std::free(resolved);
+            return {file, st.st_mode & 07777};
+        }
+        return {target, st.st_mode & 07777};
+    }
+    const int err = errno;
+    if (err != ENOENT) {
+        Fail("Cannot save", target, err);
+    }
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0) {
+        throw FileError("Cannot save \"" + target +
+                        "\": it is a symbolic link to a file that does not exist");
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    // The program must be able to read back and save again what it writes.
+    return {target, (0666 & ~mask) | S_IRUSR | S_IWUSR};
+}
+
+// Makes a rename in `folder` survive a power cut.
+void FlushFolder(const std::string& folder, const std::string& path) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError("Cannot save \"" + path +
+                        "\": its folder could not be flushed to disk: " + std::strerror(errno));
+    }
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) {
+        throw FileError("Cannot save \"" + path +
+                        "\": its folder could not be flushed to disk: " + std::strerror(err));
+    }
 }
 
 // Kept as bytes: a folder name need not be valid UTF-8, and a QString would not give it back.
@@ -116,9 +186,27 @@ bool FolderItem::Exists() const {
 }
 
 QByteArray FolderItem::ReadContents() const {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO would block the open and a device never end: only a regular file is opened, and
+    // without waiting, in case the item changed between the two looks.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        Fail("Cannot open", path_, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        NotRegular("Cannot open", path_, st.st_mode);
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Fail("Cannot open", path_, errno);
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fail("Cannot open", path_, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        NotRegular("Cannot open", path_, st.st_mode);
     }
     QByteArray bytes;
     char buffer[16384];
@@ -142,8 +230,9 @@ QByteArray FolderItem::ReadContents() const {
 }
 
 void FolderItem::ReplaceContents(const QByteArray& bytes) const {
-    const std::string& target = path_;
-    const mode_t mode = NewFileMode(target);
+    const Destination destination = DestinationOf(path_);
+    const std::string& target = destination.path;
+    const mode_t mode = destination.mode;
     const std::size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -181,6 +270,8 @@ void FolderItem::ReplaceContents(const QByteArray& bytes) const {
         Fail("Cannot save", path_, errno);
     }
     temp.Commit();
+    // The new file is in place now, but a save whose rename may not last is no save.
+    FlushFolder(folder.empty() ? std::string(".") : folder, path_);
 }
 
 }  // namespace lwfw

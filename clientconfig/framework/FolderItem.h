@@ -27,13 +27,18 @@ class FolderItem {
     // false; throws FileError when the system cannot tell (a folder on the way unreadable).
     bool Exists() const;
 
-    // The whole file as bytes. Throws FileError naming the path and the system's reason.
+    // The whole file as bytes. Only a regular file (a link to one included) is opened: a FIFO,
+    // a device or a folder fails at once. Throws FileError naming the path and the reason.
     QByteArray ReadContents() const;
-    // Replaces the file safely: writes a temporary file in the same folder, flushes it to disk
-    // and renames it over Path(). On failure the temporary file is removed, an earlier file
-    // stays as it was, and FileError names the path and the reason. An earlier file's
-    // permissions are kept. The folder is never created, and an item that cannot be examined
-    // (a link loop, say) is not replaced.
+    // Replaces the file safely: writes a temporary file in the same folder, flushes it to disk,
+    // renames it over the file and flushes the folder. On failure the temporary file is
+    // removed, an earlier file stays as it was, and FileError names the path and the reason;
+    // when only the folder's flush fails, the new file stays in place. An earlier file's
+    // permissions are kept; a new file is readable and writable by its owner. A link to a
+    // regular file is replaced through: the file it points to is replaced in its own folder.
+    // Refused: a read-only file (owner-write bit clear), anything that is no regular file once
+    // links are followed, a dangling link, an item that cannot be examined (a link loop). The
+    // folder is never created.
     void ReplaceContents(const QByteArray& bytes) const;
 
   private:

@@ -7,6 +7,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -34,16 +35,31 @@ struct ParseReport {
     std::string refused;
 };
 
+// libxml2 spreads some messages over lines ("Input is not proper UTF-8, indicate encoding !"
+// and then the bytes); the error box shows one line.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !line.empty()) {
+            line += ' ';
+        }
+        blank = false;
+        line += c;
+    }
+    return line.empty() ? "unknown error" : line;
+}
+
 void OnStructuredError(void* userData, xmlErrorPtr error) {
     auto* report = static_cast<ParseReport*>(userData);
     if (error == nullptr || error->level < XML_ERR_ERROR || !report->error.empty()) {
         return;
     }
-    std::string message = error->message ? error->message : "unknown error";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    report->error = message.empty() ? "unknown error" : message;
+    report->error = OneLine(error->message ? error->message : "");
     report->line = error->line;
     report->column = error->int2;
 }
@@ -100,6 +116,14 @@ void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar*, const 
     OnEntityDecl(ctx, name, 0, nullptr, nullptr, nullptr);
 }
 
+// Every parameter entity is undeclared here (declarations are refused), but after an external
+// identifier libxml2 only warns about a reference to one.
+xmlEntityPtr OnParameterEntity(void* ctx, const xmlChar* name) {
+    Refuse(ctx, "the document refers to the parameter entity \"" +
+                    std::string(reinterpret_cast<const char*>(name)) + "\"");
+    return nullptr;
+}
+
 void OnReference(void* ctx, const xmlChar* name) {
     Refuse(ctx, "the document refers to the entity \"" +
                     std::string(reinterpret_cast<const char*>(name)) + "\"");
@@ -130,6 +154,7 @@ xmlDocPtr Parse(const QByteArray& bytes, const std::string& path) {
     ctxt->sax->entityDecl = OnEntityDecl;
     ctxt->sax->unparsedEntityDecl = OnUnparsedEntityDecl;
     ctxt->sax->reference = OnReference;
+    ctxt->sax->getParameterEntity = OnParameterEntity;
 
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
@@ -185,6 +210,21 @@ bool IsAncestorOrSelf(xmlNodePtr candidate, xmlNodePtr node) {
 
 }  // namespace
 
+// Where the last lookup by index ended and the last count, for one parent each.
+struct XmlDocument::ChildCache {
+    xmlNodePtr countOf = nullptr;
+    int count = 0;
+    xmlNodePtr cursorOf = nullptr;
+    int cursorIndex = 0;
+    xmlNodePtr cursor = nullptr;
+
+    void Clear() { *this = ChildCache(); }
+};
+
+XmlDocument::ChildCache* XmlDocument::CacheOf(const _xmlNode* node) {
+    return node->doc != nullptr ? static_cast<ChildCache*>(node->doc->_private) : nullptr;
+}
+
 // XmlNode
 
 xmlNodePtr XmlNode::Checked() const {
@@ -222,9 +262,18 @@ QString XmlNode::Value() const {
 }
 
 int XmlNode::ChildCount() const {
+    const xmlNodePtr node = Checked();
+    XmlDocument::ChildCache* cache = XmlDocument::CacheOf(node);
+    if (cache != nullptr && cache->countOf == node) {
+        return cache->count;
+    }
     int count = 0;
-    for (xmlNodePtr child = Checked()->children; child != nullptr; child = child->next) {
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
         ++count;
+    }
+    if (cache != nullptr) {
+        cache->countOf = node;
+        cache->count = count;
     }
     return count;
 }
@@ -234,12 +283,29 @@ XmlNode XmlNode::FirstChild() const {
 }
 
 XmlNode XmlNode::Child(int index) const {
-    xmlNodePtr child = Checked()->children;
-    for (int i = 0; child != nullptr && i < index; ++i) {
+    const xmlNodePtr node = Checked();
+    XmlDocument::ChildCache* cache = XmlDocument::CacheOf(node);
+    xmlNodePtr child = node->children;
+    int at = 0;
+    // Walking on from the last lookup, in either direction, when that is nearer than the start.
+    if (cache != nullptr && cache->cursorOf == node && index >= 0 &&
+        std::abs(index - cache->cursorIndex) < index) {
+        child = cache->cursor;
+        at = cache->cursorIndex;
+    }
+    for (; child != nullptr && at > index; --at) {
+        child = child->prev;
+    }
+    for (; child != nullptr && at < index; ++at) {
         child = child->next;
     }
     if (index < 0 || child == nullptr) {
         throw XmlError("No child node at index " + std::to_string(index));
+    }
+    if (cache != nullptr) {
+        cache->cursorOf = node;
+        cache->cursorIndex = index;
+        cache->cursor = child;
     }
     return XmlNode(child);
 }
@@ -255,6 +321,9 @@ XmlNode XmlNode::AppendChild(const XmlNode& child) const {
     }
     if (IsAncestorOrSelf(node, parent)) {
         throw XmlError("A node cannot be appended to itself or below itself");
+    }
+    if (XmlDocument::ChildCache* cache = XmlDocument::CacheOf(parent)) {
+        cache->Clear();
     }
     xmlUnlinkNode(node);
     // Linked by hand: xmlAddChild would merge adjacent text nodes and free the appended one.
@@ -272,10 +341,12 @@ XmlNode XmlNode::AppendChild(const XmlNode& child) const {
 
 // XmlDocument
 
-XmlDocument::XmlDocument() : doc_(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"))) {
+XmlDocument::XmlDocument() : cache_(std::make_unique<ChildCache>()) {
+    doc_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (doc_ == nullptr) {
         throw std::bad_alloc();
     }
+    doc_->_private = cache_.get();
 }
 
 XmlDocument::~XmlDocument() {
@@ -303,6 +374,8 @@ void XmlDocument::LoadFromFile(const FolderItem& item) {
     FreeUnplacedNodes();
     xmlFreeDoc(doc_);
     doc_ = loaded;
+    cache_->Clear();
+    doc_->_private = cache_.get();
 }
 
 void XmlDocument::SaveToFile(const FolderItem& item) const {
@@ -358,6 +431,7 @@ XmlNode XmlDocument::AppendChild(const XmlNode& child) {
     if (xmlDocGetRootElement(doc_) != nullptr) {
         throw XmlError("The XML document already has a document element");
     }
+    cache_->Clear();
     xmlUnlinkNode(node);
     xmlDocSetRootElement(doc_, node);
     return XmlNode(node);

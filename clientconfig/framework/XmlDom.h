@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 struct _xmlNode;
@@ -30,7 +31,8 @@ class XmlNode {
     // comment, a processing instruction).
     QString Value() const;
 
-    // Every child node, elements and text alike, in document order.
+    // Every child node, elements and text alike, in document order. Visiting the children by
+    // index in order takes linear time: the document remembers where the last lookup ended.
     int ChildCount() const;
     XmlNode FirstChild() const;      // null when there is none
     XmlNode Child(int index) const;  // throws XmlError when out of range
@@ -75,9 +77,15 @@ class XmlDocument {
     XmlNode AppendChild(const XmlNode& child);
 
   private:
+    friend class XmlNode;
+    struct ChildCache;
+    // The cache of the document that holds `node`; null for a node of no XmlDocument.
+    static ChildCache* CacheOf(const _xmlNode* node);
     void FreeUnplacedNodes();
 
-    _xmlDoc* doc_;
+    _xmlDoc* doc_ = nullptr;
+    // Child counts and lookup positions; dropped whenever a node moves.
+    std::unique_ptr<ChildCache> cache_;
     // Created nodes; those still without a parent when the document goes are freed with it.
     std::vector<_xmlNode*> created_;
 };

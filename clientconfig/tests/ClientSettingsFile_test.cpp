@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "ClientSettings.h"
 #include "FileSizeLimit.h"
 #include "SettingsTestSupport.h"
+#include "Watchdog.h"
 #include "framework/Errors.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +70,9 @@ class SettingsFile : public ::testing::Test {
     void TearDown() override {
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(path_);
+        if (!elsewhere_.empty()) {
+            fs::remove_all(elsewhere_);
+        }
     }
 
     void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
@@ -87,8 +92,26 @@ class SettingsFile : public ::testing::Test {
         return names;
     }
 
+    // A folder of the test's own outside the program's folder, for link targets.
+    const fs::path& Elsewhere() {
+        if (elsewhere_.empty()) {
+            elsewhere_ = fs::temp_directory_path() / ("lwcfg-test-" + std::to_string(::getpid()));
+            fs::create_directories(elsewhere_);
+        }
+        return elsewhere_;
+    }
+    static std::string ContentsOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static mode_t ModeOf(const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+
     fs::path folder_;
     fs::path path_;
+    fs::path elsewhere_;
 };
 
 TEST_F(SettingsFile, DefaultsAreWrittenInTheFixedFormAndReadBack) {
@@ -304,6 +327,14 @@ const BadFile kBadFiles[] = {
      "<!DOCTYPE Settings [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
      "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
     {"undeclared entity", "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
+    {"parameter-entity reference after an external identifier",
+     "<!DOCTYPE Settings SYSTEM \"a.dtd\" [ %x; ]>"
+     "<Settings><DestinationURL>http://h/</DestinationURL></Settings>"},
+    {"parameter-entity reference without an external identifier",
+     "<!DOCTYPE Settings [ %x; ]><Settings><DestinationURL>http://h/</DestinationURL></Settings>"},
+    // libxml2 gives this one over two lines: the complaint, then the bytes.
+    {"bytes that are not UTF-8",
+     "<Settings><DestinationPath>/J\xf6rg</DestinationPath></Settings>"},
     {"entity reference under an unread external DTD",
      "<!DOCTYPE Settings SYSTEM \"http://inv.example/settings.dtd\">"
      "<Settings><DestinationURL>&e;</DestinationURL></Settings>"},
@@ -321,6 +352,7 @@ TEST_F(SettingsFile, MalformedOrRefusedFileFailsAndChangesNoField) {
             ADD_FAILURE() << "the load went through";
         } catch (const lwfw::XmlError& e) {
             EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find_first_of("\r\n"), std::string::npos) << e.what();
         }
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(Read(s), kOthers);
@@ -424,6 +456,129 @@ TEST_F(SettingsFile, SaveKeepsTheEarlierFilesPermissions) {
     EXPECT_EQ(fs::status(path_).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Contents(), kDefaultsWritten);
+}
+
+// Mode bits, not access(): the superuser may write anything, and the tests run as root too.
+TEST_F(SettingsFile, AReadOnlyFileIsRefusedAndStaysAsItWas) {
+    for (const mode_t mode : {mode_t(0444), mode_t(0000), mode_t(0555)}) {
+        SCOPED_TRACE(mode);
+        Write(kDefaultsWritten);
+        fs::permissions(path_, static_cast<fs::perms>(mode));
+        ClientSettings s;
+        Assign(s, kOthers);
+        try {
+            s.SaveToFile();
+            ADD_FAILURE() << "the save went through";
+        } catch (const lwfw::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ModeOf(path_), mode);
+        fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(Contents(), kDefaultsWritten);
+        EXPECT_TRUE(Leftovers().empty());
+        fs::remove(path_);
+    }
+}
+
+TEST_F(SettingsFile, ANewFileIsReadableAndWritableByItsOwner) {
+    const mode_t saved = ::umask(0277);
+    ClientSettings().SaveToFile();
+    ::umask(saved);
+    EXPECT_EQ(ModeOf(path_), mode_t(0600));
+    ClientSettings again;
+    Assign(again, kOthers);
+    again.SaveToFile();  // and the next save may replace it
+    EXPECT_EQ(Read(ClientSettings()), kDefaults);
+}
+
+TEST_F(SettingsFile, ALinkToAFileIsReplacedThroughTheLink) {
+    const fs::path target = Elsewhere() / "shared-settings.xml";
+    std::ofstream(target, std::ios::binary) << kDefaultsWritten;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, path_);
+
+    ClientSettings s;
+    Assign(s, kOthers);
+    s.SaveToFile();
+    ASSERT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(fs::read_symlink(path_), target);
+    EXPECT_EQ(ModeOf(target), mode_t(0640));
+    ClientSettings loaded;
+    loaded.LoadFromFile();
+    EXPECT_EQ(Read(loaded), (Fields{kOthers.type, kOthers.url, kOthers.path, kDefaultCommand}));
+    EXPECT_TRUE(Leftovers().empty());
+    for (const fs::directory_entry& e : fs::directory_iterator(Elsewhere())) {
+        EXPECT_EQ(e.path(), target) << "left behind: " << e.path();
+    }
+}
+
+struct SpecialItem {
+    const char* label;
+    const char* named;  // what the message says it is
+    void (*make)(const fs::path& item, const fs::path& elsewhere);
+};
+
+void MakeFifo(const fs::path& at) {
+    ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno);
+}
+
+// Never a real device: the tests may run as root.
+const SpecialItem kSpecialItems[] = {
+    {"a FIFO", "FIFO", [](const fs::path& item, const fs::path&) { MakeFifo(item); }},
+    {"a link to a FIFO", "FIFO",
+     [](const fs::path& item, const fs::path& elsewhere) {
+         MakeFifo(elsewhere / "pipe");
+         fs::create_symlink(elsewhere / "pipe", item);
+     }},
+    {"a link to a folder", "folder",
+     [](const fs::path& item, const fs::path& elsewhere) {
+         fs::create_directory(elsewhere / "folder");
+         fs::create_symlink(elsewhere / "folder", item);
+     }},
+    {"a dangling link", "does not exist",
+     [](const fs::path& item, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "gone.xml", item);
+     }},
+};
+
+TEST_F(SettingsFile, NoRegularFileIsNeverSavedOverNorRead) {
+    for (const SpecialItem& special : kSpecialItems) {
+        SCOPED_TRACE(special.label);
+        fs::remove_all(Elsewhere());
+        fs::create_directories(Elsewhere());
+        special.make(path_, Elsewhere());
+        const fs::file_status before = fs::symlink_status(path_);
+        const fs::file_status through = fs::status(path_);
+        {
+            // Opening a FIFO for reading would wait for a writer that never comes.
+            const cfgtest::Watchdog watchdog(std::chrono::seconds(20), special.label);
+            ClientSettings s;
+            if (s.FileSettingsExists()) {
+                try {
+                    s.LoadFromFile();
+                    ADD_FAILURE() << "the load went through";
+                } catch (const lwfw::FileError& e) {
+                    EXPECT_NE(std::string(e.what()).find(special.named), std::string::npos)
+                        << e.what();
+                }
+                EXPECT_EQ(Read(s), kDefaults);
+            }
+            Assign(s, kOthers);
+            try {
+                s.SaveToFile();
+                ADD_FAILURE() << "the save went through";
+            } catch (const lwfw::FileError& e) {
+                EXPECT_NE(std::string(e.what()).find(special.named), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(path_.string()), std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(fs::symlink_status(path_).type(), before.type());
+        EXPECT_EQ(fs::status(path_).type(), through.type());
+        EXPECT_TRUE(Leftovers().empty());
+        fs::remove_all(path_);
+    }
 }
 
 }  // namespace

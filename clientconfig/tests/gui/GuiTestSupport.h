@@ -1,5 +1,6 @@
 // Helpers the configuration program's GUI tests share: the settings file beside the test
-// executable, its written form, and the modal error box closed from a timer.
+// executable, its written form, the modal error box closed from a timer, and the guard that
+// closes a box nobody expected.
 #pragma once
 
 #include <QApplication>
@@ -7,9 +8,12 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QtTest>
 #include <memory>
 
 #include "framework/FolderItem.h"
@@ -128,5 +132,49 @@ class MessageBoxCloser {
 
     std::shared_ptr<State> state_;
 };
+
+// Closes every modal box that is still up after half a second, which no MessageBoxCloser
+// does, and keeps its text: a test whose load or save fails by surprise then fails at once
+// (check Closed() in cleanup) instead of waiting on the box until the test timeout.
+class UnexpectedBoxGuard {
+  public:
+    UnexpectedBoxGuard() {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Check(); });
+        timer_.start(500);
+    }
+    UnexpectedBoxGuard(const UnexpectedBoxGuard&) = delete;
+    UnexpectedBoxGuard& operator=(const UnexpectedBoxGuard&) = delete;
+
+    const QStringList& Closed() const { return closed_; }
+
+  private:
+    void Check() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal != seen_) {
+            seen_ = modal;  // a box that has just come up gets its closer's time
+            return;
+        }
+        seen_ = nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            closed_ << box->text();
+            box->done(QMessageBox::Ok);
+        } else {
+            closed_ << modal->windowTitle();
+            modal->close();
+        }
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> seen_;
+    QStringList closed_;
+};
+
+// Ends one test's guard; a box that it had to close fails the test.
+inline void EndBoxGuard(std::unique_ptr<UnexpectedBoxGuard>& guard) {
+    const QStringList closed = guard ? guard->Closed() : QStringList();
+    guard.reset();
+    QVERIFY2(closed.isEmpty(), qPrintable(QStringLiteral("an unexpected message box was closed: ") +
+                                          closed.join(QStringLiteral(" | "))));
+}
 
 }  // namespace cfgtest

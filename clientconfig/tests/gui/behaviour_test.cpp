@@ -1,16 +1,25 @@
 // What the configuration window does: showing the settings file, switching delivery, saving,
 // and what the user sees when loading or saving fails.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include "../FileSizeLimit.h"
+#include "../Watchdog.h"
 #include "App.h"
 #include "GuiTestSupport.h"
+#include "framework/Application.h"
 #include "winMain.h"
 
 using namespace Qt::StringLiterals;
@@ -50,16 +59,75 @@ cfgtest::Written Saved() {
     return cfgtest::ParseSettings(cfgtest::ReadSettings());
 }
 
+QStringList Leftovers() {
+    return QDir(lwfw::ProgramFolder())
+        .entryList({u".LWClient.xml*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+void SetMode(const QString& path, mode_t mode) {
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0) {
+        qFatal("cannot change the mode of %s", qPrintable(path));
+    }
+}
+
+bool IsFifo(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+constexpr char kSizeLimitedChild[] = "LW_TEST_SIZE_LIMITED_SAVE";
+constexpr rlim_t kChildFileSizeLimit = 256;
+
+// The child's side of fileSizeLimitFailsTheSave: a fresh process of this program, started with
+// SIGXFSZ at its default as a user starts the program, runs the program's own start-up chain.
+// Once the window is up, writes are limited and a long URL is saved; the box's text goes to
+// stdout. Should the start-up not ignore SIGXFSZ, the signal ends the child.
+int RunSizeLimitedSave(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    lwfw::Runtime runtime(argc, argv);
+    RegisterClasses();
+    int boxes = 0;
+    QTimer::singleShot(0, qApp, [&boxes] {
+        class winMain& window = winMain();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kChildFileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        window.txtDestinationURL().SetText(u"http://lw.example/"_s + QString(400, u'x'));
+        cfgtest::MessageBoxCloser box;
+        window.btnSave().Push();
+        boxes = box.Count();
+        std::printf("%s\n", box.Text().toUtf8().constData());
+        std::fflush(stdout);
+        window.Close();
+    });
+    Main();
+    Finalise();
+    const int status = runtime.Shutdown();
+    return boxes == 1 ? status : 3;
+}
+
 }  // namespace
 
 class BehaviourTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<cfgtest::UnexpectedBoxGuard> guard_;
+
   private slots:
-    void init() { cfgtest::RemoveSettings(); }
+    void init() {
+        guard_ = std::make_unique<cfgtest::UnexpectedBoxGuard>();
+        cfgtest::RemoveSettings();
+    }
     void cleanup() {
         Finalise();
         cfgtest::RemoveSettings();
+        cfgtest::EndBoxGuard(guard_);
     }
 
     void openShowsTheFile_data() {
@@ -164,6 +232,12 @@ class BehaviourTest : public QObject {
         Click(window.btnSave());
         QCOMPARE(Saved(),
                  cfgtest::Expected(u"Directory"_s, u"http://lw/ws"_s, u"/data/profiles"_s));
+
+        // A new text in the disabled field, so a Save that skipped it would show.
+        window.txtDestinationURL().SetText(u"http://changed/ws"_s);
+        Click(window.btnSave());
+        QCOMPARE(Saved(),
+                 cfgtest::Expected(u"Directory"_s, u"http://changed/ws"_s, u"/data/profiles"_s));
     }
 
     void textsAreSavedAsTheyStand() {
@@ -255,10 +329,7 @@ class BehaviourTest : public QObject {
         QCOMPARE(box.Icon(), QMessageBox::Critical);
         QVERIFY2(box.Text().contains(u"LWClient.xml"_s), qPrintable(box.Text()));
         QCOMPARE(cfgtest::ReadSettings(), file);
-        const QStringList leftovers =
-            QDir(lwfw::ProgramFolder())
-                .entryList({u".LWClient.xml*"_s}, QDir::Files | QDir::Hidden);
-        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
+        QVERIFY2(Leftovers().isEmpty(), qPrintable(Leftovers().join(u' ')));
         QCOMPARE(window.Widget()->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(window.Settings->DestinationURL(), u"http://lw/ws"_s);  // copied before the save
         QVERIFY(window.Settings->IsDestinationWebservice());
@@ -266,7 +337,101 @@ class BehaviourTest : public QObject {
         Click(window.btnSave());  // and the program goes on
         QCOMPARE(Saved(), cfgtest::Expected(u"Webservice"_s, u"http://lw/ws"_s, u"Files"_s));
     }
+
+    // The mode is set after Open, since a user without rights could not load a 0000 file.
+    void readOnlyFileIsRefused_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0444") << 0444;
+        QTest::newRow("0000") << 0000;
+    }
+    void readOnlyFileIsRefused() {
+        QFETCH(int, mode);
+        const QByteArray file = cfgtest::SettingsXml(u"Directory"_s, QString(), u"/locked"_s);
+        cfgtest::WriteSettings(file);
+        class winMain& window = OpenActive();
+        SetMode(cfgtest::SettingsPath(), mode_t(mode));
+        Type(window.txtDestinationPath(), u"/changed"_s);
+        {
+            cfgtest::MessageBoxCloser box;
+            Click(window.btnSave());
+            QCOMPARE(box.Count(), 1);
+            QVERIFY2(box.Text().contains(u"read-only"_s), qPrintable(box.Text()));
+            QVERIFY2(box.Text().contains(u"LWClient.xml"_s), qPrintable(box.Text()));
+        }
+        QCOMPARE(ModeOf(cfgtest::SettingsPath()), mode_t(mode));
+        SetMode(cfgtest::SettingsPath(), 0644);
+        QCOMPARE(cfgtest::ReadSettings(), file);
+        QVERIFY2(Leftovers().isEmpty(), qPrintable(Leftovers().join(u' ')));
+        QCOMPARE(window.Widget()->cursor().shape(), Qt::ArrowCursor);
+
+        // The window goes on: once the file may be written, the same window saves it.
+        Click(window.btnSave());
+        QCOMPARE(Saved(), cfgtest::Expected(u"Directory"_s, QString(), u"/changed"_s));
+    }
+
+    // A FIFO's open waits for a writer; the window must come up all the same.
+    void fifoInPlaceOfTheFileFailsAtOnce() {
+        QVERIFY(::mkfifo(QFile::encodeName(cfgtest::SettingsPath()).constData(), 0644) == 0);
+        const cfgtest::Watchdog watchdog(std::chrono::seconds(20), "opening a FIFO settings file");
+        class winMain* opened = nullptr;
+        {
+            cfgtest::MessageBoxCloser box;
+            opened = &winMain();
+            QCOMPARE(box.Count(), 1);
+            QVERIFY2(box.Text().contains(u"FIFO"_s), qPrintable(box.Text()));
+            QVERIFY2(box.Text().contains(u"LWClient.xml"_s), qPrintable(box.Text()));
+        }
+        class winMain& window = *opened;
+        QVERIFY(window.Widget()->isVisible());
+        QVERIFY(!window.rbDestinationTypeWebservice().Value());
+        QVERIFY(!window.rbDestinationTypeDirectory().Value());
+        QCOMPARE(window.txtDestinationPath().Text(), QString());
+        {
+            cfgtest::MessageBoxCloser box;
+            Click(window.btnSave());
+            QCOMPARE(box.Count(), 1);
+            QVERIFY2(box.Text().contains(u"FIFO"_s), qPrintable(box.Text()));
+        }
+        QVERIFY(IsFifo(cfgtest::SettingsPath()));
+        QVERIFY2(Leftovers().isEmpty(), qPrintable(Leftovers().join(u' ')));
+    }
+
+    // The program's start-up in a child process, so that its signal disposition is the
+    // program's own and not the test's.
+    void fileSizeLimitFailsTheSave() {
+        const QByteArray file = cfgtest::SettingsXml(u"Webservice"_s, u"http://old"_s, u"/p"_s);
+        cfgtest::WriteSettings(file);
+        QVERIFY(file.size() < qsizetype(kChildFileSizeLimit));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kSizeLimitedChild), u"1"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL("the child did not end");
+        }
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString shown = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        QVERIFY2(shown.contains(u"LWClient.xml"_s), qPrintable(shown));
+        QVERIFY2(shown.contains(QString::fromUtf8(std::strerror(EFBIG))), qPrintable(shown));
+        QCOMPARE(cfgtest::ReadSettings(), file);
+        QVERIFY2(Leftovers().isEmpty(), qPrintable(Leftovers().join(u' ')));
+    }
 };
 
-QTEST_MAIN(BehaviourTest)
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(kSizeLimitedChild)) {
+        return RunSizeLimitedSave(argc, argv);
+    }
+    QApplication app(argc, argv);
+    BehaviourTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "behaviour_test.moc"

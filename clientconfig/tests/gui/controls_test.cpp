@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QtTest>
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "GuiTestSupport.h"
@@ -77,6 +79,27 @@ void ClickIndicator(const lwfw::Control& control) {
                       QPoint(8, control.Widget()->height() / 2));
 }
 
+// How far the darkest pixel inside the field's frame stands from its background, which is
+// read at the right end of the field, away from any text.
+struct Look {
+    QColor background;
+    int contrast = 0;
+};
+
+Look LookOf(QWidget* field) {
+    const QImage image = field->grab().toImage();
+    const QRect inside = image.rect().adjusted(4, 4, -4, -4);
+    Look look;
+    look.background = image.pixelColor(inside.right(), inside.center().y());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            look.contrast = std::max(
+                look.contrast, look.background.lightness() - image.pixelColor(x, y).lightness());
+        }
+    }
+    return look;
+}
+
 enum class Step { CodeOn, CodeOff, UserChooses, SpaceKey, CodeOnOther };
 
 }  // namespace
@@ -86,8 +109,14 @@ Q_DECLARE_METATYPE(Step)
 class ControlsTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<cfgtest::UnexpectedBoxGuard> guard_;
+
   private slots:
-    void cleanup() { lwfw::ReleaseModuleObjects(); }
+    void init() { guard_ = std::make_unique<cfgtest::UnexpectedBoxGuard>(); }
+    void cleanup() {
+        lwfw::ReleaseModuleObjects();
+        cfgtest::EndBoxGuard(guard_);
+    }
 
     void radioAction_data() {
         QTest::addColumn<bool>("aWasOn");
@@ -166,6 +195,46 @@ class ControlsTest : public QObject {
             QCOMPARE(window.Widget()->cursor().shape(), Qt::ArrowCursor);
             QVERIFY(window.IsOpen());
         }
+    }
+
+    void outOfMemoryIsSaidSo() {
+        CountingWindow& window = OpenCounting();
+        window.onPush = [] { throw std::bad_alloc(); };
+        cfgtest::MessageBoxCloser box;
+        window.ControlNamed<lwfw::PushButton>(u"push").Push();
+        QCOMPARE(box.Count(), 1);
+        QCOMPARE(box.Text(), u"Out of memory."_s);
+    }
+
+    // Drawn, not only set: black on white while enabled, and a disabled field fades, its cue
+    // text too.
+    void disabledFieldLooksDisabled_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << u"/Volumes/Inventory"_s;
+        QTest::newRow("cue text only") << QString();
+    }
+    void disabledFieldLooksDisabled() {
+        QFETCH(QString, text);
+        CountingWindow& window = OpenCounting();
+        auto& field = window.ControlNamed<lwfw::TextField>(u"field");
+        auto* edit = static_cast<QLineEdit*>(field.Widget());
+        edit->setPlaceholderText(u"Enter path to directory"_s);
+        field.SetText(text);
+        window.A().SetFocus();  // no text cursor in the field
+        const Look enabled = LookOf(edit);
+        field.SetEnabled(false);
+        const Look disabled = LookOf(edit);
+
+        QCOMPARE(enabled.background, QColor(Qt::white));
+        QVERIFY(disabled.background != enabled.background);
+        QCOMPARE(disabled.background,
+                 QApplication::palette(edit).color(QPalette::Disabled, QPalette::Base));
+        if (!text.isEmpty()) {
+            QCOMPARE(enabled.contrast, 255);  // black glyph pixels on white
+        }
+        QVERIFY2(enabled.contrast >= 100, qPrintable(QString::number(enabled.contrast)));
+        QVERIFY2(disabled.contrast * 2 < enabled.contrast,
+                 qPrintable(u"%1 against %2"_s.arg(disabled.contrast).arg(enabled.contrast)));
     }
 
     void textFieldKeepsLongTexts() {

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include "GuiTestSupport.h"
 #include "mnuMain.h"
 
 using namespace Qt::StringLiterals;
@@ -31,8 +32,14 @@ const ItemRow kEditItems[] = {
 class MenuTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<cfgtest::UnexpectedBoxGuard> guard_;
+
   private slots:
-    void cleanup() { mnuMain::ReleaseSharedInstance(); }
+    void init() { guard_ = std::make_unique<cfgtest::UnexpectedBoxGuard>(); }
+    void cleanup() {
+        mnuMain::ReleaseSharedInstance();
+        cfgtest::EndBoxGuard(guard_);
+    }
 
     void barHoldsFileThenEdit() {
         const auto bar = mnuMain();

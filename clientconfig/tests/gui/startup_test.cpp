@@ -66,11 +66,17 @@ Q_DECLARE_METATYPE(Route)
 class StartupTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<cfgtest::UnexpectedBoxGuard> guard_;
+
   private slots:
-    void init() { cfgtest::RemoveSettings(); }
+    void init() {
+        guard_ = std::make_unique<cfgtest::UnexpectedBoxGuard>();
+        cfgtest::RemoveSettings();
+    }
     void cleanup() {
         Finalise();
         cfgtest::RemoveSettings();
+        cfgtest::EndBoxGuard(guard_);
     }
 
     void classesRegisterInOrder() {
