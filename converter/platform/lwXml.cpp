@@ -1,5 +1,6 @@
 #include "platform/lwXml.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -30,6 +31,7 @@ struct ParseState {
     xmlParserCtxtPtr ctxt = nullptr;
     std::string firstError;
     bool failed = false;
+    bool keptEntityReference = false;
 
     void Fail(std::string message, int line, int column) {
         if (failed)
@@ -175,8 +177,9 @@ bool IsWhitespaceOnly(const xmlChar* s) {
     return true;
 }
 
-// Drops whitespace-only text nodes; gives false when an entity reference survived.
-bool Tidy(xmlNodePtr node) {
+// Drops the whitespace-only text nodes among an element's children; gives false when one of
+// them is an entity reference that survived.
+bool TidyChildren(xmlNodePtr node) {
     for (xmlNodePtr child = node->children; child;) {
         xmlNodePtr next = child->next;
         if (child->type == XML_ENTITY_REF_NODE)
@@ -184,12 +187,20 @@ bool Tidy(xmlNodePtr node) {
         if (child->type == XML_TEXT_NODE && IsWhitespaceOnly(child->content)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE && !Tidy(child)) {
-            return false;
         }
         child = next;
     }
     return true;
+}
+
+// Each element is tidied as it ends, while its children are still in the cache; nothing is
+// added to an element after its end.
+void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = StateOf(ctx);
+    if (state && ctxt->node && !TidyChildren(ctxt->node))
+        state->keptEntityReference = true;
+    xmlSAX2EndElementNs(ctx, localName, prefix, uri);
 }
 
 bool DeclaresEntities(xmlDocPtr doc) {
@@ -461,6 +472,7 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
     sax->unparsedEntityDecl = OnUnparsedEntityDecl;
     sax->externalSubset = OnExternalSubset;
     sax->resolveEntity = OnResolveEntity;
+    sax->endElementNs = OnEndElement;
 
     std::unique_ptr<xmlDoc, DocDeleter> doc;
     {
@@ -469,7 +481,7 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
         const char* data = bytes.empty() ? "" : bytes.data();
         // The parser takes the bytes in chunks as it goes, so no whole copy of them is made.
         MemoryReader reader{data, bytes.size()};
-        // NOBLANKS only spares building most whitespace nodes; Tidy drops the ones it keeps.
+        // NOBLANKS only spares building most whitespace nodes; OnEndElement drops the others.
         doc.reset(xmlCtxtReadIO(ctxt.get(), MemoryReader::Read, nullptr, &reader, nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOBLANKS));
     }
@@ -484,7 +496,7 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
         throw XmlError("The document has no root element");
     if (DeclaresEntities(doc.get()))
         throw XmlError("The document declares entities; entities are not allowed");
-    if (!Tidy(root))
+    if (state.keptEntityReference)
         throw XmlError(
             "The document keeps an entity reference that was not expanded; entities are not "
             "allowed");
