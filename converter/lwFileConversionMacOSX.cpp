@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "lwFileConversion.h"
@@ -182,6 +184,39 @@ std::string LoadTextFile(const std::string& fileName) {
     return JoinLinesWithCrLf(UpToNul(bytes));
 }
 
+namespace {
+
+// The data types the conversion reads, in the order of its sections.
+constexpr std::string_view kReadDataTypes[] = {
+    "SPHardwareDataType", "SPSoftwareDataType",    "SPApplicationsDataType",
+    "SPNetworkDataType",  "SPParallelATADataType", "SPSerialATADataType",
+};
+
+// What a data type is known by: the text of its first `string` child, none without one. Throws
+// when that text cannot be read.
+std::optional<std::string> DataTypeName(const lwxml::XmlNode& element) {
+    for (lwxml::XmlNode c = element.FirstChild(); c; c = c.NextSibling()) {
+        if (c.IsElement() && c.NodeName() == "string") {
+            return c.Text();
+        }
+    }
+    return std::nullopt;
+}
+
+// A data type no section reads is dropped as soon as it is parsed: a real profile is mostly
+// such data, and holding it all would cost several times the file in memory. Only entries that
+// could never be found are dropped; one whose name cannot be read stays, as it ends the search.
+bool KeepProfileEntry(const lwxml::XmlNode& element) {
+    if (element.Parent().NodeName() != "array") {
+        return true;
+    }
+    const std::optional<std::string> name = DataTypeName(element);
+    return name && std::find(std::begin(kReadDataTypes), std::end(kReadDataTypes), *name) !=
+                       std::end(kReadDataTypes);
+}
+
+}  // namespace
+
 std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName) {
     // The bytes go to the parser as read wherever the reading changes nothing it would see;
     // only a lone CR or an invalid byte under the UTF-8 declaration costs a copy.
@@ -204,24 +239,15 @@ std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileN
             text = repaired;
         }
     }
-    return lwxml::XmlDocument::Parse(text);
+    // plist, its array, the data types' entries.
+    return lwxml::XmlDocument::Parse(text, {3, KeepProfileEntry});
 }
 
 lwxml::XmlNode TSPX::FindDataType(const std::string& dataType) const {
     try {
         const lwxml::XmlNode array = FSource->DocumentElement().ChildByName("array");
         for (lwxml::XmlNode child = array.FirstChild(); child; child = child.NextSibling()) {
-            if (!child.IsElement()) {
-                continue;
-            }
-            lwxml::XmlNode name;
-            for (lwxml::XmlNode c = child.FirstChild(); c; c = c.NextSibling()) {
-                if (c.IsElement() && c.NodeName() == "string") {
-                    name = c;
-                    break;
-                }
-            }
-            if (name && name.Text() == dataType) {
+            if (child.IsElement() && DataTypeName(child) == dataType) {
                 return child;
             }
         }
@@ -232,17 +258,12 @@ lwxml::XmlNode TSPX::FindDataType(const std::string& dataType) const {
 }
 
 void TSPX::LoadProfile() {
-    const struct {
-        const char* dataType;
-        ISPXSection* section;
-    } sections[] = {
-        {"SPHardwareDataType", &FHardware},         {"SPSoftwareDataType", &FSoftware},
-        {"SPApplicationsDataType", &FApplications}, {"SPNetworkDataType", &FNetworks},
-        {"SPParallelATADataType", &FParallelATA},   {"SPSerialATADataType", &FSerialATA},
-    };
-    for (const auto& s : sections) {
-        if (const lwxml::XmlNode dict = FindDataType(s.dataType)) {
-            s.section->LoadFromPlist(dict);
+    ISPXSection* const sections[] = {&FHardware, &FSoftware,    &FApplications,
+                                     &FNetworks, &FParallelATA, &FSerialATA};
+    static_assert(std::size(sections) == std::size(kReadDataTypes));
+    for (std::size_t i = 0; i < std::size(sections); ++i) {
+        if (const lwxml::XmlNode dict = FindDataType(std::string(kReadDataTypes[i]))) {
+            sections[i]->LoadFromPlist(dict);
         }
     }
 }

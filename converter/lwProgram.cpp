@@ -1,5 +1,7 @@
 #include "lwProgram.h"
 
+#include <malloc.h>
+
 #include <csignal>
 
 #include "platform/lwPlatform.h"
@@ -17,5 +19,9 @@ const TlwRunningProgram& RunningProgram() {
 
 void StartProgram() {
     std::signal(SIGXFSZ, SIG_IGN);
+    // A fixed threshold keeps whole-file buffers out of the heap. Left to itself, glibc raises
+    // it after the first profile's buffer is freed, and every later large free in the heap then
+    // merges all the small blocks a freed document left: a third of a large conversion.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     RunningProgram();
 }

@@ -18,5 +18,5 @@ struct TlwRunningProgram {
 const TlwRunningProgram& RunningProgram();
 
 // Start-up before any window: a write past the file-size limit becomes an error instead of
-// the end of the program, and the program reads itself.
+// the end of the program, large buffers stay out of the heap, and the program reads itself.
 void StartProgram();

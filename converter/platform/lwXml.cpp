@@ -32,6 +32,7 @@ struct ParseState {
     std::string firstError;
     bool failed = false;
     bool keptEntityReference = false;
+    const XmlDocument::ElementFilter* filter = nullptr;
 
     void Fail(std::string message, int line, int column) {
         if (failed)
@@ -198,9 +199,24 @@ bool TidyChildren(xmlNodePtr node) {
 void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseState* state = StateOf(ctx);
-    if (state && ctxt->node && !TidyChildren(ctxt->node))
+    xmlNodePtr ended = ctxt->node;
+    if (state && ended && !TidyChildren(ended))
         state->keptEntityReference = true;
+    const bool filtered = state && state->filter && ended && ctxt->nodeNr == state->filter->depth;
     xmlSAX2EndElementNs(ctx, localName, prefix, uri);
+    if (!filtered || state->failed)
+        return;
+    bool keep = true;
+    try {
+        keep = state->filter->keep(XmlNode(ended));
+    } catch (...) {
+        // Nothing may unwind through the parser; an element the filter cannot judge stays.
+    }
+    if (!keep) {
+        // The parser is done with the element: it only appends to the parent from here on.
+        xmlUnlinkNode(ended);
+        xmlFreeNode(ended);
+    }
 }
 
 bool DeclaresEntities(xmlDocPtr doc) {
@@ -457,6 +473,11 @@ XmlDocument::~XmlDocument() {
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
+    return Parse(bytes, ElementFilter{});
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
+                                                const ElementFilter& filter) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlError("The document is too large to parse");
     std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(xmlNewParserCtxt());
@@ -465,6 +486,8 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
 
     ParseState state;
     state.ctxt = ctxt.get();
+    if (filter.keep)
+        state.filter = &filter;
     ctxt->_private = &state;
     xmlSAXHandlerPtr sax = ctxt->sax;
     sax->serror = OnContextError;
@@ -483,7 +506,7 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
         MemoryReader reader{data, bytes.size()};
         // NOBLANKS only spares building most whitespace nodes; OnEndElement drops the others.
         doc.reset(xmlCtxtReadIO(ctxt.get(), MemoryReader::Read, nullptr, &reader, nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOBLANKS));
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
     }
     state.ctxt = nullptr;
     if (!state.failed && (!doc || !ctxt->wellFormed))

@@ -2,6 +2,7 @@
 // auto-creation) and an inventory document built in memory (children created on demand).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,15 @@ class XmlDocument {
     // an entity reference (a parameter-entity one in its doctype too) is refused. Throws XmlError
     // with the parser's message, line and column. The result has node auto-creation off.
     static std::unique_ptr<XmlDocument> Parse(std::string_view bytes);
+
+    // Decides, as each element at `depth` (the root is 1) ends, whether the tree keeps it. One
+    // it refuses is freed at once, so the parts of a large document that nobody reads never
+    // pile up. An element for which `keep` throws is kept.
+    struct ElementFilter {
+        int depth = 0;
+        std::function<bool(const XmlNode& element)> keep;
+    };
+    static std::unique_ptr<XmlDocument> Parse(std::string_view bytes, const ElementFilter& filter);
 
     // A new, empty document (version "1.0", encoding "UTF-8") with node auto-creation on.
     static std::unique_ptr<XmlDocument> Create();

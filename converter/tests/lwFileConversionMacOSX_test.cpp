@@ -193,6 +193,23 @@ TEST_F(Conversion, OnlySomeDataTypes) {
     EXPECT_NE(document.find("<Network><Adapters/></Network></Ledgerwell>"), std::string::npos);
 }
 
+// Data types no section reads never stay in the tree; they change nothing of the document.
+TEST_F(Conversion, UnreadDataTypesAreLeftOutWhileParsing) {
+    const std::string usb =
+        DataType("SPUSBDataType", "\t\t\t<dict><key>_name</key><string>Hub</string></dict>\n");
+    const std::string unnamed = "\t<dict><key>_items</key><array/></dict>\n";
+    // Its name cannot be read, and it ends the search for those after it, so it stays.
+    const std::string unreadable = "\t<dict><string><b/></string></dict>\n";
+    lwtest::WriteFile(dir / "p.SPX", Profile(usb + kHardware + unnamed + unreadable + usb));
+    const auto doc = LoadProfileDocument(dir / "p.SPX");
+    const lwxml::XmlNode array = doc->DocumentElement().ChildByName("array");
+    ASSERT_EQ(array.ChildCount(), 2);
+    EXPECT_EQ(array.Child(0).Child(3).Text(), "SPHardwareDataType");
+    EXPECT_EQ(array.Child(1).FirstChild().NodeName(), "string");
+
+    EXPECT_EQ(Convert(Profile(usb + kHardware + usb)), Convert(Profile(kHardware)));
+}
+
 TEST_F(Conversion, FirstOfTwoDictionariesOfADataTypeWins) {
     std::string second = kHardware;
     second.replace(second.find("W8712345Y51"), 11, "SECONDSERIAL");

@@ -301,6 +301,29 @@ TEST(XmlProfileDocument, LongBlankRunBeforeTextIsKept) {
     EXPECT_EQ(r.ChildByName("t").Text(), blanks + "x");
 }
 
+// Only elements at the filter's depth are judged, each once it is complete; the text that
+// follows a dropped element still lands in its parent.
+TEST(XmlProfileDocument, FilterDropsRefusedElementsWhileParsing) {
+    std::vector<std::string> judged;
+    const XmlDocument::ElementFilter filter{2, [&judged](const XmlNode& e) {
+                                                const std::string x = e.ChildByName("x").Text();
+                                                judged.push_back(x);
+                                                if (x == "throws")
+                                                    throw XmlError("cannot judge");
+                                                return x != "drop";
+                                            }};
+    auto doc = XmlDocument::Parse(
+        "<r><a><x>drop</x><a><x>inner</x></a></a>tail<a><x>keep</x></a><a><x>drop</x></a>"
+        "<a><x>throws</x></a></r>",
+        filter);
+    EXPECT_EQ(judged, (std::vector<std::string>{"drop", "keep", "drop", "throws"}));
+    const std::string text = doc->SaveToString();
+    EXPECT_THAT(text, HasSubstr("<r>tail<a><x>keep</x></a><a><x>throws</x></a></r>"));
+
+    // A refused element's faults still fail the parse.
+    EXPECT_THROW(XmlDocument::Parse("<r><a><x>drop</x><b></a></r>", filter), XmlError);
+}
+
 TEST(XmlDocumentLists, LongListsByPositionAndByName) {
     // Long child lists are read by position while their items' own children are read, and
     // written by name while earlier elements are replaced: answers must match a plain walk.
