@@ -385,7 +385,8 @@ int CompareText(std::string_view a, std::string_view b, bool tieBreak) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return CompareText(a, b) == 0;
+    // Folding keeps lengths, so texts of other lengths differ without a look at their letters.
+    return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
 std::string UpperCase(std::string_view s) {
