@@ -1,7 +1,6 @@
 #include "lwFileConversionMacOSX.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -14,103 +13,6 @@
 namespace {
 
 constexpr std::string_view kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-
-// The length of the valid UTF-8 sequence that starts at s[0] (of `left` bytes), or 0 when the
-// byte starts none. Overlong forms, surrogates and values past U+10FFFF are not UTF-8; U+FFFE and
-// U+FFFF are, but no XML text may hold them, so they count as not valid either.
-std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left) {
-    const unsigned char c = s[0];
-    if (c < 0x80) {
-        return 1;
-    }
-    std::size_t extra = 0;
-    unsigned int cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (left <= extra) {
-        return 0;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((s[k] & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (s[k] & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
-        return 0;
-    }
-    return extra + 1;
-}
-
-// Skips ASCII eight bytes at a time: profiles are nearly all ASCII.
-std::size_t SkipAscii(const unsigned char* s, std::size_t i, std::size_t n) {
-    while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, s + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) {
-            break;
-        }
-        i += 8;
-    }
-    while (i < n && s[i] < 0x80) {
-        ++i;
-    }
-    return i;
-}
-
-// Where the first byte that belongs to no valid UTF-8 sequence stands; npos when there is none.
-std::size_t FirstInvalidUtf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = SkipAscii(s, 0, n); i < n; i = SkipAscii(s, i, n)) {
-        const std::size_t length = ValidSequenceLength(s + i, n - i);
-        if (length == 0) {
-            return i;
-        }
-        i += length;
-    }
-    return std::string_view::npos;
-}
-
-// The text with each byte from `from` on that belongs to no valid sequence written as the
-// UTF-8 form of the ISO-8859-1 character of the same number; valid sequences are kept.
-std::string ReadInvalidBytesAsLatin1(std::string_view text, std::size_t from) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::string out;
-    out.reserve(n + (n - from) / 8 + 16);
-    out.append(text.substr(0, from));
-    std::size_t i = from;
-    while (i < n) {
-        const std::size_t ascii = SkipAscii(s, i, n);
-        out.append(text.substr(i, ascii - i));
-        i = ascii;
-        if (i >= n) {
-            break;
-        }
-        const std::size_t length = ValidSequenceLength(s + i, n - i);
-        if (length > 0) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (s[i] >> 6)));
-            out.push_back(static_cast<char>(0x80 | (s[i] & 0x3F)));
-            ++i;
-        }
-    }
-    return out;
-}
 
 // The text up to its first NUL byte.
 std::string_view UpToNul(std::string_view bytes) {
@@ -233,9 +135,9 @@ std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileN
     }
     std::string repaired;
     if (text.starts_with(kUtf8Declaration)) {
-        const std::size_t invalid = FirstInvalidUtf8(text);
+        const std::size_t invalid = lwplatform::FirstInvalidUtf8(text);
         if (invalid != std::string_view::npos) {
-            repaired = ReadInvalidBytesAsLatin1(text, invalid);
+            repaired = lwplatform::Utf8OrLatin1(text, invalid);
             text = repaired;
         }
     }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -300,36 +302,36 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence that starts at `s`, 0 when none does: no overlong forms,
-// surrogates, values past U+10FFFF, or the two noncharacters no XML text may hold.
-size_t Utf8SequenceLength(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
+// The length of the valid UTF-8 sequence that starts at s[0] (of `left` bytes), or 0 when the
+// byte starts none. Overlong forms, surrogates and values past U+10FFFF are not UTF-8; U+FFFE and
+// U+FFFF are, but no XML text may hold them, so they count as not valid either.
+std::size_t ValidSequenceLength(const unsigned char* s, std::size_t left) {
+    const unsigned char c = s[0];
     if (c < 0x80) {
         return 1;
     }
-    size_t extra = 0;
-    unsigned cp = 0;
+    std::size_t extra = 0;
+    unsigned int cp = 0;
     if (c >= 0xC2 && c <= 0xDF) {
         extra = 1;
-        cp = c & 0x1Fu;
+        cp = c & 0x1F;
     } else if (c >= 0xE0 && c <= 0xEF) {
         extra = 2;
-        cp = c & 0x0Fu;
+        cp = c & 0x0F;
     } else if (c >= 0xF0 && c <= 0xF4) {
         extra = 3;
-        cp = c & 0x07u;
+        cp = c & 0x07;
     } else {
         return 0;
     }
-    if (s.size() <= extra) {
+    if (left <= extra) {
         return 0;
     }
-    for (size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(s[k]);
-        if ((next & 0xC0) != 0x80) {
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((s[k] & 0xC0) != 0x80) {
             return 0;
         }
-        cp = (cp << 6) | (next & 0x3Fu);
+        cp = (cp << 6) | (s[k] & 0x3F);
     }
     if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
         (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
@@ -338,24 +340,63 @@ size_t Utf8SequenceLength(std::string_view s) {
     return extra + 1;
 }
 
+// Skips ASCII eight bytes at a time: profiles are nearly all ASCII.
+std::size_t SkipAscii(const unsigned char* s, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && s[i] < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
-std::string Utf8OrLatin1(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    while (!text.empty()) {
-        const size_t length = Utf8SequenceLength(text);
+std::size_t FirstInvalidUtf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = SkipAscii(s, 0, n); i < n; i = SkipAscii(s, i, n)) {
+        const std::size_t length = ValidSequenceLength(s + i, n - i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+std::string Utf8OrLatin1(std::string_view text, std::size_t from) {
+    from = std::min(from, text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::string out;
+    out.reserve(n + (n - from) / 8 + 16);
+    out.append(text.substr(0, from));
+    std::size_t i = from;
+    while (i < n) {
+        const std::size_t ascii = SkipAscii(s, i, n);
+        out.append(text.substr(i, ascii - i));
+        i = ascii;
+        if (i >= n) {
+            break;
+        }
+        const std::size_t length = ValidSequenceLength(s + i, n - i);
         if (length > 0) {
-            result.append(text.substr(0, length));
-            text.remove_prefix(length);
+            out.append(text.substr(i, length));
+            i += length;
         } else {
-            const auto byte = static_cast<unsigned char>(text[0]);
-            result.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            result.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-            text.remove_prefix(1);
+            out.push_back(static_cast<char>(0xC0 | (s[i] >> 6)));
+            out.push_back(static_cast<char>(0x80 | (s[i] & 0x3F)));
+            ++i;
         }
     }
-    return result;
+    return out;
 }
 
 size_t CheckedIndex(int index, size_t count) {

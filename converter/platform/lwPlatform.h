@@ -42,9 +42,13 @@ std::string ReadFileBytes(const std::string& path);
 // std::runtime_error naming the path and the reason. The folder is never created.
 void ReplaceFile(const std::string& path, std::string_view bytes);
 
-// The text as UTF-8: valid sequences stay, and every byte that is not part of one (U+FFFE and
-// U+FFFF included, which no XML text may hold) becomes the ISO-8859-1 character of that number.
-std::string Utf8OrLatin1(std::string_view text);
+// Where the first byte that belongs to no valid UTF-8 sequence stands; npos when every byte
+// does. Overlong forms, surrogates, values past U+10FFFF and U+FFFE and U+FFFF (which no XML
+// text may hold) are not valid.
+std::size_t FirstInvalidUtf8(std::string_view text);
+// The text as UTF-8: valid sequences stay, and every byte that belongs to none becomes the
+// ISO-8859-1 character of that number. The bytes before `from` are taken as they are.
+std::string Utf8OrLatin1(std::string_view text, std::size_t from = 0);
 
 // `index` as a position in a list of `count` items; throws std::out_of_range with the list's
 // message "List index out of bounds (n)" when it is not one.
