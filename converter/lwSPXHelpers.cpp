@@ -32,12 +32,8 @@ std::string Trim(std::string_view s) {
 }
 
 // A child's value for the walk: anything that cannot be read counts as the empty text.
-std::string ValueOrEmpty(const XmlNode& node) {
-    try {
-        return node.Value().value_or(std::string());
-    } catch (const XmlError&) {
-        return std::string();
-    }
+std::string_view ValueOrEmpty(const XmlNode& node) {
+    return node.TextView().value_or(std::string_view());
 }
 
 // Rounds half to even, independent of the floating-point environment; false when the result

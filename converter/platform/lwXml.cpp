@@ -269,16 +269,26 @@ std::string XmlNode::NodeName() const {
     }
 }
 
-std::string XmlNode::Text() const {
+std::optional<std::string_view> XmlNode::TextView() const {
+    const auto view = [](const xmlChar* s) {
+        return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+    };
     xmlNodePtr n = Require(node_);
     if (n->type != XML_ELEMENT_NODE)
-        return ToString(n->content);
+        return view(n->content);
     xmlNodePtr child = n->children;
     if (!child)
-        return std::string();
+        return std::string_view();
     if (child->next || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE))
+        return std::nullopt;
+    return view(child->content);
+}
+
+std::string XmlNode::Text() const {
+    const std::optional<std::string_view> text = TextView();
+    if (!text)
         throw XmlError(kNotSingleText);
-    return ToString(child->content);
+    return std::string(*text);
 }
 
 struct XmlDocument::Cache {

@@ -39,6 +39,8 @@ class XmlNode {
     // The text of the only text or CDATA child; empty when there is no child at all. Anything
     // else throws XmlError("Element does not contain a single text node").
     std::string Text() const;
+    // Text() without a copy, valid while the node stays as it is; none where Text() throws.
+    std::optional<std::string_view> TextView() const;
     // Replaces the children by one text node (none when `text` is empty).
     void SetText(std::string_view text);
     // Text() as a value: no value (nullopt) when the text is empty. Throws where Text() throws.
