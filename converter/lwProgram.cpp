@@ -19,9 +19,11 @@ const TlwRunningProgram& RunningProgram() {
 
 void StartProgram() {
     std::signal(SIGXFSZ, SIG_IGN);
-    // A fixed threshold keeps whole-file buffers out of the heap. Left to itself, glibc raises
-    // it after the first profile's buffer is freed, and every later large free in the heap then
-    // merges all the small blocks a freed document left: a third of a large conversion.
+    // A document is a great many small blocks. Freed onto the fast lists they are merged all at
+    // once by the next large request, a pass over every one of them after each profile; freed
+    // straight away they are merged as they go. A fixed threshold keeps whole-file buffers out
+    // of the heap: left to itself glibc raises it after the first profile's buffer is freed.
+    mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     RunningProgram();
 }

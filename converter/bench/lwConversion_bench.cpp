@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -319,9 +320,13 @@ void Compare(benchmark::State& state, const Workspace& w, int runs) {
     double convert = 0, parse = 0, xmllint = 0;
     try {
         for (auto _ : state) {
-            convert = BestMilliseconds(runs, [&] { ConvertAll(w); });
-            parse = BestMilliseconds(runs, [&] { ParseAll(w); });
-            xmllint = BestMilliseconds(runs, [&] { XmllintAll(w); });
+            // Taken in turns, so that a busy spell of the machine weighs on all three alike.
+            convert = parse = xmllint = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < runs; ++i) {
+                convert = std::min(convert, Milliseconds([&] { ConvertAll(w); }));
+                parse = std::min(parse, Milliseconds([&] { ParseAll(w); }));
+                xmllint = std::min(xmllint, Milliseconds([&] { XmllintAll(w); }));
+            }
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -391,7 +396,7 @@ void BM_Volumes(benchmark::State& state) {
     double convert = 0;
     try {
         for (auto _ : state) {
-            convert = BestMilliseconds(1, [&] { ConvertAll(w); });
+            convert = BestMilliseconds(3, [&] { ConvertAll(w); });
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
