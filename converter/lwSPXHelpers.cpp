@@ -191,43 +191,45 @@ std::string GetPlistValueTrimmed(const XmlNode& dict, std::string_view key) {
 
 int PlistDictToStrings(const XmlNode& dict, std::vector<std::string>& lines) {
     lines.clear();
-    bool skipped = false;
-    try {
-        // Walked sibling by sibling: the same children in the same order as by position.
-        std::string name;
-        lines.reserve(8);
-        bool even = true;
-        for (XmlNode child = dict.FirstChild(); child; child = child.NextSibling(), even = !even) {
-            if (even) {
-                // A key that cannot be read leaves nothing to pair with: the reading ends here.
-                name = child.Text();
-                continue;
-            }
-            std::string value;
-            try {
-                value = child.Text();
-            } catch (const XmlError&) {
-                // A value with entries (signed applications carry a signed_by array before
-                // their version) makes no line; the pairs after it are still read.
-                skipped = true;
-                continue;
-            }
-            name += '=';
-            name += value;
-            lines.push_back(std::move(name));
-        }
-    } catch (const XmlError&) {
+    if (!dict)
         return -1;
+    bool skipped = false;
+    // Walked sibling by sibling: the same children in the same order as by position. Texts are
+    // read where they stand; each line is the one copy made.
+    std::string_view name;
+    bool even = true;
+    for (XmlNode child = dict.FirstChild(); child; child = child.NextSibling(), even = !even) {
+        const std::optional<std::string_view> text = child.TextView();
+        if (even) {
+            if (!text)
+                return -1;  // a key that cannot be read leaves nothing to pair with
+            name = *text;
+            continue;
+        }
+        if (!text) {
+            // A value with entries (signed applications carry a signed_by array before their
+            // version) makes no line; the pairs after it are still read.
+            skipped = true;
+            continue;
+        }
+        std::string line;
+        line.reserve(name.size() + 1 + text->size());
+        line.append(name).append(1, '=').append(*text);
+        lines.push_back(std::move(line));
     }
     return skipped ? -1 : static_cast<int>(lines.size());
 }
 
 std::string LinesValue(const std::vector<std::string>& lines, std::string_view name) {
+    // The part before a line's first "=" holds no "=", so such a name is never found; for any
+    // other, a line whose first name.size() characters match and are followed by "=" is one.
+    if (name.find('=') != std::string_view::npos)
+        return std::string();
+    const std::size_t n = name.size();
     for (const std::string& line : lines) {
-        std::size_t eq = line.find('=');
-        if (eq != std::string::npos &&
-            lwplatform::SameText(std::string_view(line).substr(0, eq), name))
-            return line.substr(eq + 1);
+        if (line.size() > n && line[n] == '=' &&
+            lwplatform::SameText(std::string_view(line).substr(0, n), name))
+            return line.substr(n + 1);
     }
     return std::string();
 }
