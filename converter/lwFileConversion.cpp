@@ -115,10 +115,12 @@ bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFil
         throw std::logic_error("No converter set for \"" + rule->Extension + "\"");
     }
     const std::string outputFolder = OutputFolder();
-    if (rule->DocumentName != nullptr &&
-        RefuseWrittenDocument(rule->DocumentName(FFileName, outputFolder))) {
+    const std::string document =
+        rule->DocumentName != nullptr ? rule->DocumentName(FFileName, outputFolder) : std::string();
+    if (!document.empty() && RefuseWrittenDocument(document)) {
         return false;
     }
+    const auto documentBefore = lwplatform::FileIdentity(document);
     std::string errorMessage;
     bool converted = false;
     try {
@@ -129,6 +131,11 @@ bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFil
         return false;
     }
     if (!converted) {
+        // A document put in place before the failure (its folder could not be flushed) is
+        // still this profile's: no later profile of the run may replace it.
+        if (!document.empty() && lwplatform::FileIdentity(document) != documentBefore) {
+            FWrittenDocuments.emplace(document, FFileName);
+        }
         SetError(errorMessage);
         return false;
     }

@@ -3,12 +3,31 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <string_view>
 
 #include "platform/lwPlatform.h"
 
+namespace {
+
+// A file name may hold control characters that no XML text can; each becomes U+FFFD, so every
+// document stays well-formed.
+std::string XmlSafeName(std::string_view name) {
+    std::string safe;
+    for (const char c : lwplatform::Utf8OrLatin1(name)) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            safe += "\xEF\xBF\xBD";
+        else
+            safe += c;
+    }
+    return safe;
+}
+
+}  // namespace
+
 TlwRunningProgram::TlwRunningProgram() : Path(lwplatform::ExecutablePath()) {
     const auto cut = Path.rfind(lwplatform::kPathDelimiter);
-    Name = lwplatform::Utf8OrLatin1(cut == std::string::npos ? Path : Path.substr(cut + 1));
+    Name = XmlSafeName(cut == std::string::npos ? std::string_view(Path)
+                                                : std::string_view(Path).substr(cut + 1));
     VersionInfo.AssignFilename(Path);
 }
 

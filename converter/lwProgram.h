@@ -10,7 +10,9 @@ struct TlwRunningProgram {
     TlwRunningProgram();  // reads the running executable
 
     std::string Path;  // the executable's path at start-up
-    std::string Name;  // its file name as UTF-8 text: other bytes read as ISO-8859-1
+    // Its file name as UTF-8 text: other bytes read as ISO-8859-1, control characters that no
+    // XML text may hold as U+FFFD.
+    std::string Name;
     TavVerInfo VersionInfo{nullptr};
 };
 

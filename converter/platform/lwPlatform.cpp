@@ -161,6 +161,16 @@ bool DeleteFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
+std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
+    const std::string& path) {
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(static_cast<unsigned long long>(info.st_dev),
+                          static_cast<unsigned long long>(info.st_ino));
+}
+
 std::string ReadFileBytes(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lwplatform {
 
@@ -28,6 +30,11 @@ void ForEachFolderFile(const std::string& folder, std::string_view mask,
 // Deletes a file. Refuses (returns false) a file whose owner-write permission bit is clear,
 // as a read-only file is refused elsewhere; otherwise unlinks and reports whether that worked.
 bool DeleteFile(const std::string& path);
+
+// Which file `path` names now (device and inode, links followed); none when nothing is there.
+// A file replaced by ReplaceFile is a new one.
+std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
+    const std::string& path);
 
 // The whole file as bytes, no decoding. Throws std::runtime_error naming the path and the
 // system's reason when it cannot be opened or read.

@@ -216,6 +216,11 @@ void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
         // The parser is done with the element: it only appends to the parent from here on.
         xmlUnlinkNode(ended);
         xmlFreeNode(ended);
+        // The parent's last child may be a text node again, and what the parser remembers of
+        // the last text it built belongs to the freed element: text that follows must be
+        // joined on as new, never written at that remembered length.
+        ctxt->nodelen = 0;
+        ctxt->nodemem = 0;
     }
 }
 

@@ -54,6 +54,15 @@ bool ExhaustedConverter(const std::string& FileName, const std::string& OutputFo
     throw std::bad_alloc();
 }
 
+// What a converter does whose document is in place when a later step fails.
+bool WritesThenFailsConverter(const std::string& FileName, const std::string& OutputFolder,
+                              std::string& /*OutputFileName*/, std::string& ErrorMessage) {
+    gCalls.push_back({FileName, OutputFolder, ErrorMessage});
+    lwtest::WriteFile(OutputFolder + fs::path(FileName).stem().string() + ".lwinv", FileName);
+    ErrorMessage = "Cannot flush the folder";
+    return false;
+}
+
 std::string StemDocument(const std::string& FileName, const std::string& OutputFolder) {
     return OutputFolder + fs::path(FileName).stem().string() + ".lwinv";
 }
@@ -307,6 +316,17 @@ TEST_F(Driver, ADocumentIsWrittenFromOneProfilePerRun) {
     TlwSorvelt nextRun;
     nextRun.Rules().Add() = {".spx", SucceedingConverter, StemDocument};
     EXPECT_TRUE(nextRun.ConvertFile(in + "mac.spx", out));
+}
+
+TEST_F(Driver, ADocumentWrittenByAFailedConversionIsKeptToo) {
+    lwtest::ScratchFolder data(exeFolder, "Data");
+    driver.Rules().Add() = {".late", WritesThenFailsConverter, StemDocument};
+    driver.Rules().Add() = {".spx", SucceedingConverter, StemDocument};
+    std::string out;
+    EXPECT_FALSE(driver.ConvertFile("/p/mac.late", out));
+    EXPECT_FALSE(driver.ConvertFile("/p/mac.spx", out));
+    EXPECT_THAT(driver.LastError(), ::testing::HasSubstr("from \"/p/mac.late\""));
+    EXPECT_EQ(lwtest::ReadFile(data / "mac.lwinv"), "/p/mac.late");
 }
 
 TEST_F(Driver, ExhaustedMemoryFailsThatFileAlone) {

@@ -106,11 +106,22 @@ TEST_F(ProgramCopy, Module0IsTheProgramAsItWasStarted) {
               std::make_pair(std::string("LWSorvelt"), std::string(LW_VERSION_FILEVERSION)));
 }
 
-TEST_F(ProgramCopy, NameThatIsNotUtf8IsReadAsLatin1) {
-    const std::string exe = dir / "LWSorvelt\xE9";
-    fs::copy_file(LW_PROGRAM_CHILD, exe);
-    ASSERT_EQ(RunProgramCopy(exe, dir / "mac.SPX", dir / "Data/", [] {}), 0);
-    EXPECT_EQ(Module0(dir / "Data/mac.lwinv").first, "LWSorvelt\xC3\xA9");
+// Whatever the program file is called, every document stays well-formed.
+TEST_F(ProgramCopy, NamesThatXmlCannotHoldAreMadeSafe) {
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"LWSorvelt\xE9", "LWSorvelt\xC3\xA9"},      // not UTF-8: read as ISO-8859-1
+        {"LW\x01Sorvelt", "LW\xEF\xBF\xBDSorvelt"},  // a control character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = dir / c.file;
+        fs::copy_file(LW_PROGRAM_CHILD, exe);
+        ASSERT_EQ(RunProgramCopy(exe, dir / "mac.SPX", dir / "Data/", [] {}), 0);
+        EXPECT_EQ(Module0(dir / "Data/mac.lwinv").first, c.name);
+    }
 }
 
 // Without start-up a write past the limit ends the process by its signal.

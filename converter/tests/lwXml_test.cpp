@@ -320,6 +320,12 @@ TEST(XmlProfileDocument, FilterDropsRefusedElementsWhileParsing) {
     const std::string text = doc->SaveToString();
     EXPECT_THAT(text, HasSubstr("<r>tail<a><x>keep</x></a><a><x>throws</x></a></r>"));
 
+    // Text on both sides of a dropped element joins up, however long the dropped text was.
+    const XmlDocument::ElementFilter dropB{3, [](const XmlNode& e) { return e.NodeName() != "b"; }};
+    auto joined = XmlDocument::Parse(
+        "<r><a>abc<b>" + std::string(3000, 'x') + "</b>def<b>y</b>ghi</a></r>", dropB);
+    EXPECT_EQ(joined->DocumentElement().ChildByName("a").Text(), "abcdefghi");
+
     // A refused element's faults still fail the parse.
     EXPECT_THROW(XmlDocument::Parse("<r><a><x>drop</x><b></a></r>", filter), XmlError);
 }
