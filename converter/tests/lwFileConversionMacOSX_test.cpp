@@ -208,6 +208,16 @@ TEST_F(Conversion, UnreadDataTypesAreLeftOutWhileParsing) {
     EXPECT_EQ(array.Child(1).FirstChild().NodeName(), "string");
 
     EXPECT_EQ(Convert(Profile(usb + kHardware + usb)), Convert(Profile(kHardware)));
+
+    // Blank runs of every length between the entries: where the parser keeps them as text
+    // around a dropped entry, that text is joined up without harm.
+    std::string spaced;
+    for (int run = 0; run < 40; ++run) {
+        spaced += std::string(static_cast<std::size_t>(run * 97 % 601), ' ') + usb;
+    }
+    const std::string document = Convert(Profile(spaced + kHardware + spaced));
+    EXPECT_NE(document.find("<SerialNumber>W8712345Y51</SerialNumber>"), std::string::npos)
+        << error;
 }
 
 TEST_F(Conversion, FirstOfTwoDictionariesOfADataTypeWins) {
