@@ -64,14 +64,8 @@ bool HasLoneCr(std::string_view text) {
     return false;
 }
 
-// The file name of a path: what follows its last "/" (":" is an ordinary character here).
-std::string_view BaseName(std::string_view path) {
-    const auto cut = path.rfind('/');
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
 std::string OutputPathFor(const std::string& fileName, const std::string& outputFolder) {
-    std::string name(BaseName(fileName));
+    std::string name(lwplatform::BaseName(fileName));
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) {
         name.erase(dot);
@@ -125,8 +119,7 @@ std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileN
     std::string bytes = lwplatform::ReadFileBytes(fileName);
     std::string_view text = UpToNul(bytes);
     if (HasLoneCr(text)) {
-        std::string joined = JoinLinesWithCrLf(text);
-        bytes.swap(joined);
+        bytes = JoinLinesWithCrLf(text);
         text = bytes;
     }
     const auto start = text.find("<?");

@@ -25,9 +25,7 @@ std::string XmlSafeName(std::string_view name) {
 }  // namespace
 
 TlwRunningProgram::TlwRunningProgram() : Path(lwplatform::ExecutablePath()) {
-    const auto cut = Path.rfind(lwplatform::kPathDelimiter);
-    Name = XmlSafeName(cut == std::string::npos ? std::string_view(Path)
-                                                : std::string_view(Path).substr(cut + 1));
+    Name = XmlSafeName(lwplatform::BaseName(Path));
     VersionInfo.AssignFilename(Path);
 }
 

@@ -107,6 +107,11 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
+std::string_view BaseName(std::string_view path) {
+    const auto cut = path.rfind(kPathDelimiter);
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 std::string ExecutablePath() {
     std::string buffer(256, '\0');
     for (;;) {

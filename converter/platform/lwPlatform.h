@@ -14,6 +14,9 @@ namespace lwplatform {
 // Path separator of this platform; folder paths handed around end with it.
 inline constexpr char kPathDelimiter = '/';
 
+// The file name of a path: what follows its last "/" (":" is an ordinary character here).
+std::string_view BaseName(std::string_view path);
+
 // Full path of the running executable (from /proc/self/exe). Empty when it cannot be read.
 std::string ExecutablePath();
 

@@ -194,8 +194,8 @@ bool TidyChildren(xmlNodePtr node) {
     return true;
 }
 
-// Each element is tidied as it ends, while its children are still in the cache; nothing is
-// added to an element after its end.
+// Each element is tidied as it ends, while its children are still in the processor's cache;
+// nothing is added to an element after its end.
 void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseState* state = StateOf(ctx);
