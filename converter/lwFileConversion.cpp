@@ -117,10 +117,10 @@ bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFil
     const std::string outputFolder = OutputFolder();
     const std::string document =
         rule->DocumentName != nullptr ? rule->DocumentName(FFileName, outputFolder) : std::string();
-    if (!document.empty() && RefuseWrittenDocument(document)) {
+    const auto documentBefore = lwplatform::FileIdentity(document);
+    if (!document.empty() && RefuseWrittenDocument(document, documentBefore)) {
         return false;
     }
-    const auto documentBefore = lwplatform::FileIdentity(document);
     std::string errorMessage;
     bool converted = false;
     try {
@@ -134,23 +134,39 @@ bool TlwSorvelt::ConvertFile(const std::string& FileName, std::string& OutputFil
         // A document put in place before the failure (its folder could not be flushed) is
         // still this profile's: no later profile of the run may replace it.
         if (!document.empty() && lwplatform::FileIdentity(document) != documentBefore) {
-            FWrittenDocuments.emplace(document, FFileName);
+            RememberDocument(document);
         }
         SetError(errorMessage);
         return false;
     }
-    FWrittenDocuments.emplace(FOutputFileName, FFileName);
+    RememberDocument(FOutputFileName);
     OutputFileName = FOutputFileName;
     return true;
 }
 
-bool TlwSorvelt::RefuseWrittenDocument(const std::string& Document) {
-    const auto written = FWrittenDocuments.find(Document);
-    if (written == FWrittenDocuments.end() || written->second == FFileName) {
+void TlwSorvelt::RememberDocument(const std::string& Document) {
+    FWrittenDocuments.emplace(Document, FFileName);
+    // The file it reached too: another name may lead there through a link.
+    if (const auto identity = lwplatform::FileIdentity(Document)) {
+        FWrittenFiles.emplace(*identity, FFileName);
+    }
+}
+
+bool TlwSorvelt::RefuseWrittenDocument(const std::string& Document,
+                                       const std::optional<lwplatform::FileId>& Identity) {
+    const std::string* writer = nullptr;
+    if (const auto byPath = FWrittenDocuments.find(Document); byPath != FWrittenDocuments.end()) {
+        writer = &byPath->second;
+    } else if (Identity) {
+        if (const auto byFile = FWrittenFiles.find(*Identity); byFile != FWrittenFiles.end()) {
+            writer = &byFile->second;
+        }
+    }
+    if (writer == nullptr || *writer == FFileName) {
         return false;
     }
-    SetError("Document \"" + Document + "\" was already written in this run from \"" +
-             written->second + "\".");
+    SetError("Document \"" + Document + "\" was already written in this run from \"" + *writer +
+             "\".");
     return true;
 }
 

@@ -5,8 +5,11 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/lwPlatform.h"
 
 // Converts FileName into OutputFolder (which ends with the path separator). On success sets
 // OutputFileName to the path written and answers true; on failure sets ErrorMessage (which
@@ -83,8 +86,11 @@ class TlwSorvelt {
     TlwFileConversionRuleList& Rules() { return FRules; }
 
   private:
-    // True, with the error set, when another file of this run already wrote Document.
-    bool RefuseWrittenDocument(const std::string& Document);
+    // True, with the error set, when another file of this run already wrote Document, by its
+    // path or by the file it reaches (Identity, none when nothing is there yet).
+    bool RefuseWrittenDocument(const std::string& Document,
+                               const std::optional<lwplatform::FileId>& Identity);
+    void RememberDocument(const std::string& Document);
 
     std::string FFileName;
     std::string FOutputFileName;
@@ -94,5 +100,6 @@ class TlwSorvelt {
     std::vector<std::string> FFiles;
     bool FShowErrors = false;  // nothing reads or sets it
     std::string FLastError;
-    std::map<std::string, std::string> FWrittenDocuments;  // document path -> its profile
+    std::map<std::string, std::string> FWrittenDocuments;     // document path -> its profile
+    std::map<lwplatform::FileId, std::string> FWrittenFiles;  // the file it reached -> profile
 };

@@ -99,9 +99,9 @@ std::optional<std::string> DataTypeName(const lwxml::XmlNode& element) {
     return std::nullopt;
 }
 
-// A data type no section reads is dropped as soon as it is parsed: a real profile is mostly
+// A data type no section reads is emptied as soon as it is parsed: a real profile is mostly
 // such data, and holding it all would cost several times the file in memory. Only entries that
-// could never be found are dropped; one whose name cannot be read stays, as it ends the search.
+// could never be found are emptied; one whose name cannot be read stays, as it ends the search.
 bool KeepProfileEntry(const lwxml::XmlNode& element) {
     if (element.Parent().NodeName() != "array") {
         return true;
@@ -113,7 +113,8 @@ bool KeepProfileEntry(const lwxml::XmlNode& element) {
 
 }  // namespace
 
-std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName) {
+std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName,
+                                                        bool emptyUnreadDataTypes) {
     // The bytes go to the parser as read wherever the reading changes nothing it would see;
     // only a lone CR or an invalid byte under the UTF-8 declaration costs a copy.
     std::string bytes = lwplatform::ReadFileBytes(fileName);
@@ -133,6 +134,9 @@ std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileN
             repaired = lwplatform::Utf8OrLatin1(text, invalid);
             text = repaired;
         }
+    }
+    if (!emptyUnreadDataTypes) {
+        return lwxml::XmlDocument::Parse(text);
     }
     // plist, its array, the data types' entries.
     return lwxml::XmlDocument::Parse(text, {3, KeepProfileEntry});

@@ -17,9 +17,11 @@ std::string LoadTextFile(const std::string& fileName);
 // Reads a profile as LoadTextFile does, drops whatever stands before its first "<?", and parses
 // it. Under the exact declaration <?xml version="1.0" encoding="UTF-8"?>, each byte that belongs
 // to no valid UTF-8 sequence is read as the ISO-8859-1 character of the same number; the rest
-// stays UTF-8. The entries of data types that the conversion does not read are left out of
-// the tree. Throws on any failure.
-std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName);
+// stays UTF-8. The entries of data types that the conversion does not read are emptied while
+// parsing unless `emptyUnreadDataTypes` is false; that changes nothing but the time and memory
+// taken. Throws on any failure.
+std::unique_ptr<lwxml::XmlDocument> LoadProfileDocument(const std::string& fileName,
+                                                        bool emptyUnreadDataTypes = true);
 
 // The converter registered for ".SPX": every failure becomes false and a message.
 bool ConvertSPXFile(const std::string& FileName, const std::string& OutputFolder,

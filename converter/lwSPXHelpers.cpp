@@ -264,8 +264,19 @@ XmlNode PlistItemsArray(const XmlNode& dataTypeDict) {
 }
 
 double PlistDateToDateTime(std::string_view text) {
-    auto field = [text](std::size_t from, std::size_t length) {
-        return from < text.size() ? text.substr(from, length) : std::string_view();
+    // Pieces stand at character positions, and a character may take several bytes of UTF-8
+    // (a no-break space in place of the "T", a byte read as ISO-8859-1).
+    constexpr std::size_t kExamined = 19;
+    std::size_t starts[kExamined + 1];
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size() && characters <= kExamined; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts[characters++] = i;
+    }
+    for (std::size_t c = characters; c <= kExamined; ++c)
+        starts[c] = text.size();
+    auto field = [&](std::size_t from, std::size_t length) {
+        return text.substr(starts[from], starts[from + length] - starts[from]);
     };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!ReadInt(field(0, 4), year) || !ReadInt(field(5, 2), month) || !ReadInt(field(8, 2), day) ||

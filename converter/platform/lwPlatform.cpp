@@ -166,8 +166,7 @@ bool DeleteFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
-std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
-    const std::string& path) {
+std::optional<FileId> FileIdentity(const std::string& path) {
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
         return std::nullopt;
@@ -248,15 +247,21 @@ ReplaceTarget ResolveReplaceTarget(const std::string& path) {
     return target;
 }
 
-// Makes a rename in `folder` survive a power cut.
+// Makes a rename in `folder` survive a power cut. The new file is in place by now, and the
+// message must not read as if it were not.
 void SyncFolder(const std::string& folder, const std::string& path) {
+    const auto fail = [&path](int error) {
+        throw std::runtime_error(
+            "File \"" + path +
+            "\" was written, but its folder could not be flushed to disk: " + Reason(error));
+    };
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        ThrowWriteError(path, errno);
+        fail(errno);
     }
     FdCloser closer(fd);
     if (fsync(fd) != 0) {
-        ThrowWriteError(path, errno);
+        fail(errno);
     }
 }
 
@@ -267,6 +272,15 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     // A read-only document is refused, as it is for deleting: renaming over it would not ask.
     if (target.exists && (target.info.st_mode & S_IWUSR) == 0) {
         throw std::runtime_error("Cannot write file \"" + path + "\": the file is read-only");
+    }
+    // Nor is another user's file: the rename needs only the folder's permission and would hand
+    // that file to this user.
+    if (target.exists && access(target.path.c_str(), W_OK) != 0) {
+        if (errno == EACCES) {
+            throw std::runtime_error("Cannot write file \"" + path +
+                                     "\": you may not write this file");
+        }
+        ThrowWriteError(path, errno);
     }
     const size_t cut = target.path.rfind(kPathDelimiter);
     const std::string folder =

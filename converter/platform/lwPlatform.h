@@ -36,8 +36,8 @@ bool DeleteFile(const std::string& path);
 
 // Which file `path` names now (device and inode, links followed); none when nothing is there.
 // A file replaced by ReplaceFile is a new one.
-std::optional<std::pair<unsigned long long, unsigned long long>> FileIdentity(
-    const std::string& path);
+using FileId = std::pair<unsigned long long, unsigned long long>;
+std::optional<FileId> FileIdentity(const std::string& path);
 
 // The whole file as bytes, no decoding. Throws std::runtime_error naming the path and the
 // system's reason when it cannot be opened or read.
@@ -46,10 +46,11 @@ std::string ReadFileBytes(const std::string& path);
 // Replaces `path` safely: writes a temporary file in the same folder, flushes it to disk,
 // renames it over the target and flushes the folder, so the rename survives a power cut. A
 // symbolic link to a regular file is replaced through the link (the file it points to, in its
-// own folder). A read-only file, a dangling link and anything that is not a regular file are
-// refused. On a failure before the rename the temporary file is removed and an earlier file
-// stays as it was; a failed folder flush leaves the new file in place. Every failure throws
-// std::runtime_error naming the path and the reason. The folder is never created.
+// own folder). A read-only file, a file this process may not write, a dangling link and
+// anything that is not a regular file are refused. On a failure before the rename the
+// temporary file is removed and an earlier file stays as it was; a failed folder flush leaves
+// the new file in place and says so. Every failure throws std::runtime_error naming the path
+// and the reason. The folder is never created.
 void ReplaceFile(const std::string& path, std::string_view bytes);
 
 // Where the first byte that belongs to no valid UTF-8 sequence stands; npos when every byte

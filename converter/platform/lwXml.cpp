@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,10 @@
 namespace lwxml {
 
 namespace {
+
+// No NOBLANKS: it also drops blanks inside a text; OnCharacters keeps blank-only nodes from
+// being built instead.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 
 const char* const kNotSingleText = "Element does not contain a single text node";
 
@@ -32,7 +37,11 @@ struct ParseState {
     std::string firstError;
     bool failed = false;
     bool keptEntityReference = false;
+    bool outOfMemory = false;
     const XmlDocument::ElementFilter* filter = nullptr;
+    // Blanks that would start a text node of their own: held back until it is known whether
+    // text follows them, since a node of blanks alone is dropped anyway.
+    std::string pendingBlanks;
 
     void Fail(std::string message, int line, int column) {
         if (failed)
@@ -83,6 +92,8 @@ void Collect(ParseState* state, const xmlError* error) {
     }
     if (error->level == XML_ERR_WARNING)
         return;
+    if (error->code == XML_ERR_NO_MEMORY && !state->failed)
+        state->outOfMemory = true;
     // For parser errors int2 holds the column.
     state->Fail(error->message ? error->message : "XML parse error", error->line, error->int2);
 }
@@ -130,13 +141,14 @@ xmlParserInputPtr OnResolveEntity(void* ctx, const xmlChar*, const xmlChar* syst
     return nullptr;
 }
 
-// Errors raised outside the context (the encoding layer) go to the thread's handler; catch
-// them for the duration of one parse and give the previous handler back afterwards.
+// Errors raised outside a parser context (the encoding layer, the tree and the writer) go to
+// the thread's handler, or to stderr without one; catch them for the duration of one call and
+// give the previous handler back afterwards.
 class ThreadErrorScope {
   public:
-    explicit ThreadErrorScope(ParseState* state)
+    ThreadErrorScope(void* context, xmlStructuredErrorFunc handler)
         : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext) {
-        xmlSetStructuredErrorFunc(state, OnThreadError);
+        xmlSetStructuredErrorFunc(context, handler);
     }
     ~ThreadErrorScope() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
     ThreadErrorScope(const ThreadErrorScope&) = delete;
@@ -145,6 +157,26 @@ class ThreadErrorScope {
   private:
     xmlStructuredErrorFunc previous_;
     void* previousContext_;
+};
+
+// Building and saving a document: libxml2 reports exhausted memory only through the thread's
+// handler, and may go on with a node or an output cut short, so any such report fails the call.
+class MemoryWatch {
+  public:
+    MemoryWatch() : scope_(this, OnError) {}
+    // Throws std::bad_alloc when libxml2 ran out of memory since the watch began.
+    void Check() const {
+        if (outOfMemory_)
+            throw std::bad_alloc();
+    }
+
+  private:
+    static void OnError(void* self, xmlErrorPtr error) {
+        if (error && error->code == XML_ERR_NO_MEMORY)
+            static_cast<MemoryWatch*>(self)->outOfMemory_ = true;
+    }
+    bool outOfMemory_ = false;
+    ThreadErrorScope scope_;
 };
 
 // Hands the parser the caller's bytes a chunk at a time.
@@ -168,12 +200,22 @@ struct ContextDeleter {
 struct DocDeleter {
     void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
+struct NodeDeleter {
+    void operator()(xmlNodePtr node) const { xmlFreeNode(node); }
+};
+struct XmlFreeDeleter {
+    void operator()(void* p) const { xmlFree(p); }
+};
+
+bool IsBlank(xmlChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool IsWhitespaceOnly(const xmlChar* s) {
     if (!s)
         return true;
     for (; *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+        if (!IsBlank(*s))
             return false;
     return true;
 }
@@ -194,17 +236,102 @@ bool TidyChildren(xmlNodePtr node) {
     return true;
 }
 
+// Held-back blanks longer than this become a node at once (dropped again if nothing else
+// joins it), so the parser's own length checks see the same text either way.
+constexpr std::size_t kMaxPendingBlanks = 4096;
+
+void FlushBlanks(void* ctx, ParseState* state) {
+    if (state->pendingBlanks.empty())
+        return;
+    xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar*>(state->pendingBlanks.data()),
+                      static_cast<int>(state->pendingBlanks.size()));
+    state->pendingBlanks.clear();
+}
+
+// Text is kept exactly as written; only a node that would hold nothing but blanks is never
+// built. Most of a profile's text is indentation, and building each of those nodes only to
+// drop it again would cost a good share of the parse.
+void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+    auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* state = StateOf(ctx);
+    if (!state || !ctxt->node) {
+        xmlSAX2Characters(ctx, ch, len);
+        return;
+    }
+    const xmlNodePtr last = ctxt->node->last;
+    const bool startsNode = !last || last->type != XML_TEXT_NODE;
+    if (startsNode && std::all_of(ch, ch + len, IsBlank)) {
+        state->pendingBlanks.append(reinterpret_cast<const char*>(ch),
+                                    static_cast<std::size_t>(len));
+        if (state->pendingBlanks.size() > kMaxPendingBlanks)
+            FlushBlanks(ctx, state);
+        return;
+    }
+    FlushBlanks(ctx, state);
+    xmlSAX2Characters(ctx, ch, len);
+}
+
+// Anything but text ends a run of blanks: it would have been a node of its own.
+void DropBlanks(void* ctx) {
+    if (ParseState* state = StateOf(ctx))
+        state->pendingBlanks.clear();
+}
+
+void OnStartElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes) {
+    DropBlanks(ctx);
+    xmlSAX2StartElementNs(ctx, localName, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
+}
+
+void OnComment(void* ctx, const xmlChar* value) {
+    DropBlanks(ctx);
+    xmlSAX2Comment(ctx, value);
+}
+
+void OnProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    DropBlanks(ctx);
+    xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void OnCData(void* ctx, const xmlChar* value, int len) {
+    DropBlanks(ctx);
+    xmlSAX2CDataBlock(ctx, value, len);
+}
+
+void OnReference(void* ctx, const xmlChar* name) {
+    DropBlanks(ctx);
+    xmlSAX2Reference(ctx, name);
+}
+
+// Freeing an attribute that is an ID takes it out of the document's ID table, so a later
+// duplicate would go unreported; such an element keeps its children.
+bool HoldsId(xmlNodePtr node) {
+    for (xmlNodePtr c = node->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        for (xmlAttrPtr a = c->properties; a; a = a->next)
+            if (a->atype == XML_ATTRIBUTE_ID)
+                return true;
+        if (HoldsId(c))
+            return true;
+    }
+    return false;
+}
+
 // Each element is tidied as it ends, while its children are still in the processor's cache;
 // nothing is added to an element after its end.
 void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseState* state = StateOf(ctx);
+    DropBlanks(ctx);
     xmlNodePtr ended = ctxt->node;
     if (state && ended && !TidyChildren(ended))
         state->keptEntityReference = true;
     const bool filtered = state && state->filter && ended && ctxt->nodeNr == state->filter->depth;
     xmlSAX2EndElementNs(ctx, localName, prefix, uri);
-    if (!filtered || state->failed)
+    if (!filtered || state->failed || !ended->children)
         return;
     bool keep = true;
     try {
@@ -212,16 +339,14 @@ void OnEndElement(void* ctx, const xmlChar* localName, const xmlChar* prefix, co
     } catch (...) {
         // Nothing may unwind through the parser; an element the filter cannot judge stays.
     }
-    if (!keep) {
-        // The parser is done with the element: it only appends to the parent from here on.
-        xmlUnlinkNode(ended);
-        xmlFreeNode(ended);
-        // The parent's last child may be a text node again, and what the parser remembers of
-        // the last text it built belongs to the freed element: text that follows must be
-        // joined on as new, never written at that remembered length.
-        ctxt->nodelen = 0;
-        ctxt->nodemem = 0;
-    }
+    if (keep || (ctxt->myDoc && ctxt->myDoc->ids && HoldsId(ended)))
+        return;
+    // The element itself stays, empty, where it stood: text on either side of it stays two
+    // texts, as it would be without the filter.
+    xmlNodePtr children = ended->children;
+    ended->children = nullptr;
+    ended->last = nullptr;
+    xmlFreeNodeList(children);
 }
 
 bool DeclaresEntities(xmlDocPtr doc) {
@@ -343,8 +468,10 @@ bool HasElementChild(xmlNodePtr n) {
 void XmlNode::SetText(std::string_view text) {
     xmlNodePtr n = Require(node_);
     if (n->type != XML_ELEMENT_NODE) {
+        MemoryWatch watch;
         xmlNodeSetContentLen(n, reinterpret_cast<const xmlChar*>(text.data()),
                              static_cast<int>(text.size()));
+        watch.Check();
         return;
     }
     if (auto* cache = XmlDocument::CacheOf(n))
@@ -352,13 +479,14 @@ void XmlNode::SetText(std::string_view text) {
     RemoveChildren(n);
     if (text.empty())
         return;
+    MemoryWatch watch;
     // A plain text node: the text is never read as markup or entity references.
-    xmlNodePtr t = xmlNewDocTextLen(n->doc, reinterpret_cast<const xmlChar*>(text.data()),
-                                    static_cast<int>(text.size()));
-    if (!t || !xmlAddChild(n, t)) {
-        xmlFreeNode(t);
-        throw XmlError("Out of memory setting the text of an XML element");
-    }
+    std::unique_ptr<xmlNode, NodeDeleter> t(xmlNewDocTextLen(
+        n->doc, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size())));
+    if (!t)
+        throw std::bad_alloc();
+    watch.Check();
+    xmlAddChild(n, t.release());
 }
 
 std::optional<std::string> XmlNode::Value() const {
@@ -463,11 +591,13 @@ XmlNode XmlNode::ChildByName(std::string_view name) const {
 XmlNode XmlNode::AddChild(std::string_view name) const {
     xmlNodePtr n = Require(node_);
     const std::string tag(name);
-    xmlNodePtr child = xmlNewDocNode(n->doc, nullptr, Xc(tag), nullptr);
-    if (!child || !xmlAddChild(n, child)) {
-        xmlFreeNode(child);
-        throw XmlError("Could not add the XML element \"" + tag + "\"");
-    }
+    MemoryWatch watch;
+    std::unique_ptr<xmlNode, NodeDeleter> created(xmlNewDocNode(n->doc, nullptr, Xc(tag), nullptr));
+    if (!created)
+        throw std::bad_alloc();
+    watch.Check();
+    xmlNodePtr child = created.release();
+    xmlAddChild(n, child);
     if (auto* cache = XmlDocument::CacheOf(n)) {
         cache->ChildrenChanged(n, false);
         const auto indexed = cache->byName.find(n);
@@ -475,6 +605,10 @@ XmlNode XmlNode::AddChild(std::string_view name) const {
             indexed->second.emplace(tag, child);  // an earlier one of that name stays first
     }
     return XmlNode(child);
+}
+
+int XmlDocument::ParserOptions() {
+    return kParseOptions;
 }
 
 XmlDocument::XmlDocument(_xmlDoc* doc, bool autoCreate)
@@ -495,9 +629,14 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
                                                 const ElementFilter& filter) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlError("The document is too large to parse");
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(xmlNewParserCtxt());
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt;
+    {
+        MemoryWatch watch;
+        ctxt.reset(xmlNewParserCtxt());
+        watch.Check();
+    }
     if (!ctxt || !ctxt->sax)
-        throw XmlError("Out of memory creating the XML parser");
+        throw std::bad_alloc();
 
     ParseState state;
     state.ctxt = ctxt.get();
@@ -510,20 +649,28 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
     sax->unparsedEntityDecl = OnUnparsedEntityDecl;
     sax->externalSubset = OnExternalSubset;
     sax->resolveEntity = OnResolveEntity;
+    sax->startElementNs = OnStartElement;
     sax->endElementNs = OnEndElement;
+    sax->characters = OnCharacters;
+    sax->ignorableWhitespace = OnCharacters;
+    sax->comment = OnComment;
+    sax->processingInstruction = OnProcessingInstruction;
+    sax->cdataBlock = OnCData;
+    sax->reference = OnReference;
 
     std::unique_ptr<xmlDoc, DocDeleter> doc;
     {
-        ThreadErrorScope scope(&state);
+        ThreadErrorScope scope(&state, OnThreadError);
         // An empty view may have no buffer at all; the parser then reports "Document is empty".
         const char* data = bytes.empty() ? "" : bytes.data();
         // The parser takes the bytes in chunks as it goes, so no whole copy of them is made.
         MemoryReader reader{data, bytes.size()};
-        // NOBLANKS only spares building most whitespace nodes; OnEndElement drops the others.
         doc.reset(xmlCtxtReadIO(ctxt.get(), MemoryReader::Read, nullptr, &reader, nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT));
+                                kParseOptions));
     }
     state.ctxt = nullptr;
+    if (state.outOfMemory)
+        throw std::bad_alloc();
     if (!state.failed && (!doc || !ctxt->wellFormed))
         state.Fail("The document is not well-formed", 0, 0);
     if (state.failed)
@@ -543,10 +690,13 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Create() {
+    MemoryWatch watch;
     std::unique_ptr<xmlDoc, DocDeleter> doc(xmlNewDoc(BAD_CAST "1.0"));
     if (!doc)
-        throw XmlError("Out of memory creating an XML document");
+        throw std::bad_alloc();
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+    if (!doc->encoding)
+        throw std::bad_alloc();
     return std::unique_ptr<XmlDocument>(new XmlDocument(doc.release(), true));
 }
 
@@ -558,9 +708,12 @@ XmlNode XmlDocument::AddRoot(std::string_view name) {
     if (xmlDocGetRootElement(doc_))
         throw XmlError("The document already has a root element");
     const std::string tag(name);
-    xmlNodePtr root = xmlNewDocNode(doc_, nullptr, Xc(tag), nullptr);
-    if (!root)
-        throw XmlError("Could not add the XML element \"" + tag + "\"");
+    MemoryWatch watch;
+    std::unique_ptr<xmlNode, NodeDeleter> created(xmlNewDocNode(doc_, nullptr, Xc(tag), nullptr));
+    if (!created)
+        throw std::bad_alloc();
+    watch.Check();
+    xmlNodePtr root = created.release();
     xmlDocSetRootElement(doc_, root);
     return XmlNode(root);
 }
@@ -568,12 +721,13 @@ XmlNode XmlDocument::AddRoot(std::string_view name) {
 std::string XmlDocument::SaveToString() const {
     xmlChar* buffer = nullptr;
     int size = 0;
+    MemoryWatch watch;
     xmlDocDumpFormatMemoryEnc(doc_, &buffer, &size, "UTF-8", 0);
+    std::unique_ptr<xmlChar, XmlFreeDeleter> owned(buffer);
+    watch.Check();
     if (!buffer)
         throw XmlError("Could not write the XML document");
-    std::string out(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
-    xmlFree(buffer);
-    return out;
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
 }
 
 }  // namespace lwxml

@@ -71,20 +71,27 @@ class XmlDocument {
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Parses a whole document from its bytes; the declared encoding decides the decoding (no
-    // declaration: UTF-8). Whitespace-only text nodes are dropped. Nothing but these bytes is
+    // declaration: UTF-8). Whitespace-only text nodes are dropped; every other text stays as
+    // written, blanks included. Nothing but these bytes is
     // read: no DTD or external entity, no network. A document that declares an entity or keeps
     // an entity reference (a parameter-entity one in its doctype too) is refused. Throws XmlError
-    // with the parser's message, line and column. The result has node auto-creation off.
+    // with the parser's message, line and column, and std::bad_alloc when libxml2 ran out of
+    // memory. The result has node auto-creation off.
     static std::unique_ptr<XmlDocument> Parse(std::string_view bytes);
 
-    // Decides, as each element at `depth` (the root is 1) ends, whether the tree keeps it. One
-    // it refuses is freed at once, so the parts of a large document that nobody reads never
-    // pile up. An element for which `keep` throws is kept.
+    // Decides, as each element at `depth` (the root is 1) ends, whether the tree keeps its
+    // content. One it refuses stays as an empty element where it stood and its children are
+    // freed at once, so the parts of a large document that nobody reads never pile up, while
+    // every node around it stays as it would be without the filter (an element whose content
+    // holds an ID attribute is kept whole). An element for which `keep` throws is kept.
     struct ElementFilter {
         int depth = 0;
         std::function<bool(const XmlNode& element)> keep;
     };
     static std::unique_ptr<XmlDocument> Parse(std::string_view bytes, const ElementFilter& filter);
+
+    // The libxml2 options every parse uses, for measurements against the plain parser.
+    static int ParserOptions();
 
     // A new, empty document (version "1.0", encoding "UTF-8") with node auto-creation on.
     static std::unique_ptr<XmlDocument> Create();

@@ -1,7 +1,9 @@
 #include "lwFileConversionMacOSX.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "lwFileConversion.h"
+#include "lwProgram.h"
 #include "lwVersionSettings.h"
 
 namespace {
@@ -193,8 +196,8 @@ TEST_F(Conversion, OnlySomeDataTypes) {
     EXPECT_NE(document.find("<Network><Adapters/></Network></Ledgerwell>"), std::string::npos);
 }
 
-// Data types no section reads never stay in the tree; they change nothing of the document.
-TEST_F(Conversion, UnreadDataTypesAreLeftOutWhileParsing) {
+// Data types no section reads are emptied in the tree; they change nothing of the document.
+TEST_F(Conversion, UnreadDataTypesAreEmptiedWhileParsing) {
     const std::string usb =
         DataType("SPUSBDataType", "\t\t\t<dict><key>_name</key><string>Hub</string></dict>\n");
     const std::string unnamed = "\t<dict><key>_items</key><array/></dict>\n";
@@ -203,14 +206,16 @@ TEST_F(Conversion, UnreadDataTypesAreLeftOutWhileParsing) {
     lwtest::WriteFile(dir / "p.SPX", Profile(usb + kHardware + unnamed + unreadable + usb));
     const auto doc = LoadProfileDocument(dir / "p.SPX");
     const lwxml::XmlNode array = doc->DocumentElement().ChildByName("array");
-    ASSERT_EQ(array.ChildCount(), 2);
-    EXPECT_EQ(array.Child(0).Child(3).Text(), "SPHardwareDataType");
-    EXPECT_EQ(array.Child(1).FirstChild().NodeName(), "string");
+    ASSERT_EQ(array.ChildCount(), 5);
+    EXPECT_EQ(array.Child(0).ChildCount(), 0);
+    EXPECT_EQ(array.Child(1).Child(3).Text(), "SPHardwareDataType");
+    EXPECT_EQ(array.Child(2).ChildCount(), 0);
+    EXPECT_EQ(array.Child(3).FirstChild().NodeName(), "string");
+    EXPECT_EQ(array.Child(4).ChildCount(), 0);
 
     EXPECT_EQ(Convert(Profile(usb + kHardware + usb)), Convert(Profile(kHardware)));
 
-    // Blank runs of every length between the entries: where the parser keeps them as text
-    // around a dropped entry, that text is joined up without harm.
+    // Blank runs of every length between the entries, which the parser hands over in pieces.
     std::string spaced;
     for (int run = 0; run < 40; ++run) {
         spaced += std::string(static_cast<std::size_t>(run * 97 % 601), ' ') + usb;
@@ -286,6 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a\xC3\xAF\xC2\xBF\xC2\xBF"}},
         DecodingCase{
             "Surrogate", Profile(Applications({"a\xED\xA0\x80"})), {"a\xC3\xAD\xC2\xA0\xC2\x80"}},
+        DecodingCase{"PastU10FFFF",
+                     Profile(Applications({"a\xF4\x90\x80\x80", "Aper\xC3\xA7u"})),
+                     {"a\xC3\xB4\xC2\x90\xC2\x80\xC2\x80", "Aper\xC3\xA7u"}},
         DecodingCase{
             "SequenceCutByTheEnd", Profile(Applications({"a\xE2\x82"})), {"a\xC3\xA2\xC2\x82"}},
         DecodingCase{
@@ -349,6 +357,29 @@ TEST(ProfileText, ErrorLinesCountEveryKindOfLineEnd) {
             EXPECT_NE(std::string(e.what()).find("(line 4,"), std::string::npos) << e.what();
         }
     }
+}
+
+// Blanks inside a value reach the document as written; only blanks between elements go.
+TEST_F(Conversion, ValuesKeepTheirBlanks) {
+    std::string hardware = kHardware;
+    hardware.replace(hardware.find("W8712345Y51"), 11, "  \nW8123");
+    const std::string applications = DataType("SPApplicationsDataType",
+                                              "<dict><key>_name</key><string>Safari</string>"
+                                              "<key>version</key><string> \n5.5</string></dict>\n");
+    const std::string crLf = WithLineEnds(Profile(hardware + applications), "\r\n");
+    const std::string document = Convert(crLf);
+    EXPECT_NE(document.find("<SerialNumber>  \nW8123</SerialNumber>"), std::string::npos)
+        << error << document;
+    EXPECT_NE(document.find("<Version> \n5.5</Version>"), std::string::npos) << document;
+
+    // A doctype that declares element content for `string` changes nothing of its text.
+    std::string declared = kHardware;
+    declared.replace(declared.find("<string>W8712345Y51"), 19, "<string>  &#87;8123");
+    std::string profile = Profile(declared);
+    profile.replace(profile.find(kDoctype), std::string(kDoctype).size(),
+                    "<!DOCTYPE plist [<!ELEMENT string (x)*>]>");
+    EXPECT_NE(Convert(profile).find("<SerialNumber>  W8123</SerialNumber>"), std::string::npos)
+        << error;
 }
 
 TEST_F(Conversion, UnreadableProfilesFailWithTheParsersMessage) {
@@ -434,6 +465,149 @@ TEST_F(Conversion, FailedSaveKeepsTheEarlierDocument) {
         ++entries;
     }
     EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
+// A rename over another user's document needs only the folder's permission; it is refused as
+// writing into that file would be.
+TEST_F(Conversion, AnotherUsersDocumentIsRefusedAndKept) {
+    const std::string earlier = Convert(Profile(kSoftware));
+    ASSERT_FALSE(earlier.empty());
+    const std::string document = data + "profile.lwinv";
+    chmod(dir.path().c_str(), 0755);
+    chmod(data.c_str(), 0777);
+    RunningProgram();  // read while the executable can still be read
+    const int status = lwtest::RunAsNobody([&] {
+        std::string out;
+        std::string message;
+        if (ConvertSPXFile(dir / "profile.SPX", data, out, message)) {
+            return 1;
+        }
+        return message == "Cannot write file \"" + document + "\": you may not write this file" ? 0
+                                                                                                : 2;
+    });
+    if (status == -1) {
+        GTEST_SKIP() << "this process cannot change user";
+    }
+    EXPECT_EQ(status, 0) << "1: replaced, 2: another message, 125: could not change user";
+    EXPECT_EQ(ReadFile(document), earlier);
+    struct stat info {};
+    ASSERT_EQ(stat(document.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Wherever libxml2 runs out of memory, parsing or building or saving, the file fails with the
+// one message and nothing else happens: no stray output, no half document.
+TEST_F(Conversion, ExhaustedMemoryAnywhereFailsTheFile) {
+    const std::string profile =
+        Profile(kHardware + kSoftware + kApplications + kNetwork + kParallelATA + kSerialATA);
+    const std::string expected = Convert(profile);
+    ASSERT_FALSE(expected.empty()) << error;
+    const std::string document = data + "profile.lwinv";
+    ::testing::internal::CaptureStderr();
+    long from = 0;
+    for (;; ++from) {
+        std::filesystem::remove(document);
+        std::string out;
+        std::string message;
+        bool converted = false;
+        {
+            const lwtest::XmlAllocationFailure failure(from);
+            converted = ConvertSPXFile(dir / "profile.SPX", data, out, message);
+        }
+        if (converted) {
+            EXPECT_EQ(ReadFile(document), expected) << "failing from allocation " << from;
+            if (from >= lwtest::XmlAllocationFailure::Allocations()) {
+                break;
+            }
+            continue;
+        }
+        EXPECT_EQ(message, "Out of memory.") << "failing from allocation " << from;
+        EXPECT_TRUE(std::filesystem::is_empty(data)) << "failing from allocation " << from;
+        ASSERT_LT(from, 100000);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(from, 100);
+}
+
+// Emptying unread data types while parsing must give what the whole tree gives: the same
+// document, or the same failure with the same message.
+TEST(ProfileFilter, ChangesNothingButSpeed) {
+    lwtest::TempDir dir;
+    const auto outcome = [](const std::string& file, bool filtered) {
+        try {
+            const auto source = LoadProfileDocument(file, filtered);
+            source->SetNodeAutoCreate(false);
+            const auto target = lwxml::XmlDocument::Create();
+            TSPX spx;
+            spx.FSource = source.get();
+            spx.FTarget = target.get();
+            spx.Convert();
+            return target->SaveToString();
+        } catch (const std::exception& e) {
+            return "failed: " + ExceptionMessage(e);
+        }
+    };
+    const std::string usb =
+        DataType("SPUSBDataType", "\t\t\t<dict><key>_name</key><string>Hub</string></dict>\n");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string outcome;  // what both give, where it matters; "" to compare only
+    };
+    std::vector<Case> cases = {
+        {"whole profile",
+         Profile(usb + kHardware + kSoftware + usb + kApplications + kNetwork + kParallelATA +
+                 kSerialATA + usb),
+         ""},
+        {"text on both sides of an entry",
+         Profile(usb + "before" + usb + "after" + kHardware + "tail"), ""},
+        {"unreadable name", Profile(usb + "\t<dict><string><b/></string></dict>\n" + kHardware),
+         ""},
+        {"pieces of text under the limit, more in all",
+         "<p><array>" + std::string(5000001, 'a') + "<d/>" + std::string(5000000, 'b') +
+             "</array></p>",
+         "converts"},
+        {"text around an entry with content",
+         "<p><array>" + std::string(5000001, 'a') + "<d><x/></d>" + std::string(5000000, 'b') +
+             "</array></p>",
+         "converts"},
+        {"duplicate ID on entries", R"(<p><array><d xml:id="x"/><d xml:id="x"/></array></p>)",
+         "fails"},
+        {"duplicate ID inside entries",
+         R"(<p><array><d><e xml:id="x"/></d><d><e xml:id="x"/></d></array></p>)", "fails"},
+        {"unnormalised ID inside an entry",
+         R"(<p><array><d><e xml:id=" x "/></d><d><e xml:id="x"/></d></array></p>)", ""},
+        {"ID declared in the doctype",
+         R"(<!DOCTYPE p [<!ATTLIST e n ID #IMPLIED>]><p><array><d><e n="x"/></d><d><e n="x"/></d></array></p>)",
+         ""},
+    };
+    for (const auto& folder :
+         {lwtest::SourcePath("converter/samples"),
+          std::string(std::getenv("LW_SHARED_SAMPLES") ? std::getenv("LW_SHARED_SAMPLES") : "")}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.path().extension() != ".tsv") {
+                cases.push_back({entry.path().filename().string(), ReadFile(entry.path()), ""});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / "profile.SPX";
+        WriteFile(file, c.bytes);
+        const std::string filtered = outcome(file, true);
+        const std::string whole = outcome(file, false);
+        EXPECT_EQ(filtered, whole);
+        if (c.outcome == "converts") {
+            EXPECT_THAT(whole, ::testing::StartsWith(kDeclaration));
+        } else if (c.outcome == "fails") {
+            EXPECT_THAT(whole, ::testing::StartsWith("failed: "));
+        }
+    }
 }
 
 TEST(ConverterRule, RegisteredForSpxInAnyCase) {

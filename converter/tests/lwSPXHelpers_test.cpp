@@ -83,6 +83,8 @@ void ExpectAmounts() {
     }
 }
 
+const double k20121114T190740 = 41227 + (19 * 3600000.0 + 7 * 60000.0 + 40000.0) / 86400000.0;
+
 struct DateCase {
     const char* text;
     double value;
@@ -107,6 +109,18 @@ const DateCase kDates[] = {
     {"2008-05-12T10:22", -1},
     {"2008-05-1xT10:22:45Z", -1},
     {"", -1},
+    // Pieces are cut by characters: a no-break space or a byte read as ISO-8859-1 (both two
+    // bytes of UTF-8) in place of the "T", or a wider character in a piece of its own.
+    {"2012-11-14\xC2\xA0"
+     "19:07:40Z",
+     k20121114T190740},
+    {"2012-11-14\xC3\xA9"
+     "19:07:40Z",
+     k20121114T190740},
+    {"2012\xE2\x80\x93"
+     "11-14T19:07:40Z",
+     k20121114T190740},
+    {"2012-11-1\xC3\xA9T19:07:40Z", -1},
 };
 
 void ExpectNumbers() {
@@ -115,6 +129,11 @@ void ExpectNumbers() {
     EXPECT_EQ(FloatToStrDot(date - std::floor(date)), "0.432465277779556");
     // The separators and the zone letter are never looked at.
     EXPECT_EQ(PlistDateToDateTime("2008-05-12 10:22:45"), date);
+    const double nbsp = PlistDateToDateTime(
+        "2012-11-14\xC2\xA0"
+        "19:07:40Z");
+    EXPECT_EQ(FloatToStrDot(std::trunc(nbsp)), "41227");
+    EXPECT_EQ(FloatToStrDot(nbsp - std::trunc(nbsp)), "0.796990740738693");
     for (const DateCase& c : kDates) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PlistDateToDateTime(c.text), c.value);
@@ -305,6 +324,7 @@ TEST(PlistLookup, DictToStringsAndLinesValue) {
     EXPECT_EQ(LinesValue(lines, "a=b"), "");
     EXPECT_EQ(LinesValue({"plain", "x=1", "X=2"}, "plain"), "");
     EXPECT_EQ(LinesValue({"plain", "x=1", "X=2"}, "x"), "1");
+    EXPECT_EQ(LinesValue({"versionX=1", "version=2"}, "version"), "2");
 
     EXPECT_EQ(PlistDictToStrings(XmlNode(), lines), -1);
     EXPECT_TRUE(lines.empty());

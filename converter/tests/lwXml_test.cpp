@@ -292,6 +292,63 @@ TEST(XmlSafety, EntityExpansionFailsInBoundedMemory) {
     EXPECT_LT(MaxRssKb() - before, 200 * 1024);
 }
 
+// Only a text of blanks alone is dropped; blanks inside a text stay, before a line end and
+// where a DTD declares element content too.
+TEST(XmlProfileDocument, TextsStayAsWritten) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;  // of the element <s>
+    } cases[] = {
+        {"two blanks before a CR LF", "<r>\r\n<s>  \r\nW8123</s>\r\n</r>", "  \nW8123"},
+        {"one blank before a line end", "<r>\n<s> \n5.5</s>\n</r>", " \n5.5"},
+        {"blanks after the text", "<r><s>5.5 \n </s></r>", "5.5 \n "},
+        {"element content declared", "<!DOCTYPE r [<!ELEMENT s (x)*>]><r><s>  &#87;8123</s></r>",
+         "  W8123"},
+        {"blanks before a character reference", "<r><s>\t&#32;x</s></r>", "\t x"},
+        {"blanks alone", "<r><s> \r\n\t</s></r>", ""},
+        {"long run of blanks alone", "<r><s>" + std::string(5000, ' ') + "</s></r>", ""},
+        {"long run before a reference", "<r><s>" + std::string(5000, ' ') + "&amp;</s></r>",
+         std::string(5000, ' ') + "&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = XmlDocument::Parse(c.bytes);
+        EXPECT_EQ(doc->DocumentElement().ChildByName("s").Text(), c.text);
+        EXPECT_EQ(doc->DocumentElement().ChildCount(), 1);
+    }
+    // Blanks next to other nodes are nodes of their own, and dropped.
+    auto mixed = XmlDocument::Parse("<r>  <!--c-->  <![CDATA[x]]>  <?p?> <s/> </r>");
+    EXPECT_THAT(mixed->SaveToString(), HasSubstr("<r><!--c--><![CDATA[x]]><?p?><s/></r>"));
+}
+
+// libxml2 reports exhausted memory only to the thread's handler, or on stderr without one.
+TEST(XmlInventoryDocument, ExhaustedMemoryIsBadAllocAndNeverReachesStderr) {
+    auto doc = XmlDocument::Create();
+    XmlNode root = doc->AddRoot("Ledgerwell");
+    ::testing::internal::CaptureStderr();
+    {
+        lwtest::XmlAllocationFailure failure(0);
+        EXPECT_THROW(root.AddChild("System"), std::bad_alloc);
+        EXPECT_THROW(root.ChildByName("Software"), std::bad_alloc);
+        EXPECT_THROW(XmlDocument::Create(), std::bad_alloc);
+        EXPECT_THROW(XmlDocument::Parse("<r><s>x</s></r>"), std::bad_alloc);
+    }
+    XmlNode system = root.AddChild("System");
+    for (long from = 0;; ++from) {
+        lwtest::XmlAllocationFailure failure(from);
+        try {
+            system.SetText(std::string(100, 'x'));
+            doc->SaveToString();
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+        ASSERT_LT(from, 1000);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(doc->SaveToString(), HasSubstr("<Ledgerwell><System>xxxx"));
+}
+
 TEST(XmlProfileDocument, LongBlankRunBeforeTextIsKept) {
     // Blanks count as dropped only when they make up the whole text node.
     const std::string blanks(400, ' ');
@@ -317,14 +374,15 @@ TEST(XmlProfileDocument, FilterDropsRefusedElementsWhileParsing) {
         "<a><x>throws</x></a></r>",
         filter);
     EXPECT_EQ(judged, (std::vector<std::string>{"drop", "keep", "drop", "throws"}));
+    // A refused element stays, emptied, where it stood.
     const std::string text = doc->SaveToString();
-    EXPECT_THAT(text, HasSubstr("<r>tail<a><x>keep</x></a><a><x>throws</x></a></r>"));
+    EXPECT_THAT(text, HasSubstr("<r><a/>tail<a><x>keep</x></a><a/><a><x>throws</x></a></r>"));
 
-    // Text on both sides of a dropped element joins up, however long the dropped text was.
+    // So text on both sides of it stays two texts, however long the dropped text was.
     const XmlDocument::ElementFilter dropB{3, [](const XmlNode& e) { return e.NodeName() != "b"; }};
-    auto joined = XmlDocument::Parse(
+    auto apart = XmlDocument::Parse(
         "<r><a>abc<b>" + std::string(3000, 'x') + "</b>def<b>y</b>ghi</a></r>", dropB);
-    EXPECT_EQ(joined->DocumentElement().ChildByName("a").Text(), "abcdefghi");
+    EXPECT_THAT(apart->SaveToString(), HasSubstr("<r><a>abc<b/>def<b/>ghi</a></r>"));
 
     // A refused element's faults still fail the parse.
     EXPECT_THROW(XmlDocument::Parse("<r><a><x>drop</x><b></a></r>", filter), XmlError);

@@ -1,6 +1,8 @@
 #include "Main.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,11 +14,30 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
 #include "TestSupport.h"
 #include "lwVersionSettings.h"
+
+namespace {
+
+std::atomic<bool> gFolderFlushFails{false};
+
+}  // namespace
+
+// Stands in for the C library's: while gFolderFlushFails is set, flushing a folder fails as a
+// failing disk would.
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (gFolderFlushFails && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -200,6 +221,89 @@ class MainWindowTest : public QObject {
         QCOMPARE(lwtest::ReadFile(*files / "mac.spx"), second);
         const std::string document = lwtest::ReadFile(*data / "mac.lwinv");
         QVERIFY(document.find("<ComputerName>host</ComputerName>") != std::string::npos);
+    }
+
+    // A document reached through a link is the file it points to: a later profile must not
+    // replace what an earlier one wrote there.
+    void aLinkToAnEarlierDocumentKeepsTheLaterProfile() {
+        std::string second = kProfile;
+        second.replace(second.find(">host<") + 1, 4, "other");
+        Put("a.spx", second.c_str());
+        Put("b.spx");
+        lwtest::WriteFile(*data / "b.lwinv", "an earlier run's");
+        std::filesystem::create_symlink("b.lwinv", *data / "a.lwinv");
+        window->chkDeleteFiles->click();
+
+        BoxCloser boxes;
+        window->btnConvertFiles->click();
+        QCOMPARE(boxes.texts.size(), 1);
+        const QString text = boxes.texts.first();
+        QVERIFY2(text.startsWith(QString::fromStdString(*files / "b.spx")), qPrintable(text));
+        QVERIFY2(text.endsWith(QString::fromStdString("Document \"" + *data / "b.lwinv" +
+                                                      "\" was already written in this run from \"" +
+                                                      *files / "a.spx" + "\".")),
+                 qPrintable(text));
+        QVERIFY(!lwtest::FileExists(*files / "a.spx"));
+        QVERIFY(lwtest::FileExists(*files / "b.spx"));
+        const std::string document = lwtest::ReadFile(*data / "b.lwinv");
+        QVERIFY(document.find("<ComputerName>other</ComputerName>") != std::string::npos);
+    }
+
+    // Where the file system keeps the names apart, so are the documents.
+    void namesDifferingInCaseAreTwoDocuments() {
+        std::string second = kProfile;
+        second.replace(second.find(">host<") + 1, 4, "other");
+        Put("Mac.spx");
+        Put("mac.spx", second.c_str());
+        window->chkDeleteFiles->click();
+
+        BoxCloser boxes;
+        window->btnConvertFiles->click();
+        QTest::qWait(30);
+        QCOMPARE(boxes.texts.size(), 0);
+        QVERIFY(lwtest::ReadFile(*data / "Mac.lwinv").find("<ComputerName>host<") !=
+                std::string::npos);
+        QVERIFY(lwtest::ReadFile(*data / "mac.lwinv").find("<ComputerName>other<") !=
+                std::string::npos);
+        QVERIFY(!lwtest::FileExists(*files / "Mac.spx"));
+        QVERIFY(!lwtest::FileExists(*files / "mac.spx"));
+    }
+
+    // The document is in place, and the box must not say that nothing was written; the
+    // profile stays, as the document may not survive a power cut.
+    void aFailedFolderFlushSaysTheDocumentWasWritten() {
+        Put("good.spx");
+        window->chkDeleteFiles->click();
+
+        BoxCloser boxes;
+        gFolderFlushFails = true;
+        window->btnConvertFiles->click();
+        gFolderFlushFails = false;
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().endsWith(QString::fromStdString(
+                     "File \"" + *data / "good.lwinv" +
+                     "\" was written, but its folder could not be flushed to disk: "
+                     "Input/output error")),
+                 qPrintable(boxes.texts.first()));
+        QVERIFY(lwtest::ReadFile(*data / "good.lwinv").find("<ComputerName>host<") !=
+                std::string::npos);
+        QVERIFY(lwtest::FileExists(*files / "good.spx"));
+    }
+
+    void exhaustedMemoryFailsTheFileAndKeepsIt() {
+        Put("big.spx");
+        window->chkDeleteFiles->click();
+
+        BoxCloser boxes;
+        {
+            const lwtest::XmlAllocationFailure failure(0);
+            window->btnConvertFiles->click();
+        }
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().endsWith(QStringLiteral("\n\nOut of memory.")),
+                 qPrintable(boxes.texts.first()));
+        QVERIFY(lwtest::FileExists(*files / "big.spx"));
+        QVERIFY(!lwtest::FileExists(*data / "big.lwinv"));
     }
 
     void noFilesShowsNothing() {

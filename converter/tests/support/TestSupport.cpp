@@ -1,11 +1,16 @@
 #include "TestSupport.h"
 
+#include <grp.h>
+#include <libxml/xmlmemory.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +72,74 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = savedCurrent_;
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler_);
+}
+
+int RunAsNobody(const std::function<int()>& body) {
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr) {
+        return -1;
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::system_error(errno, std::generic_category(), "fork");
+    }
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            _exit(125);
+        }
+        int status = 126;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return 127;
+    }
+    return WEXITSTATUS(status);
+}
+
+namespace {
+
+long gAllocations = 0;
+long gFailFrom = -1;
+
+bool AllocationFails() {
+    return gFailFrom >= 0 && gAllocations++ >= gFailFrom;
+}
+
+void* FailingMalloc(std::size_t size) {
+    return AllocationFails() ? nullptr : std::malloc(size);
+}
+
+void* FailingRealloc(void* p, std::size_t size) {
+    return AllocationFails() ? nullptr : std::realloc(p, size);
+}
+
+char* FailingStrdup(const char* s) {
+    return AllocationFails() ? nullptr : strdup(s);
+}
+
+}  // namespace
+
+XmlAllocationFailure::XmlAllocationFailure(long failFrom) {
+    xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+    gAllocations = 0;
+    gFailFrom = failFrom;
+    xmlMemSetup(std::free, FailingMalloc, FailingRealloc, FailingStrdup);
+}
+
+XmlAllocationFailure::~XmlAllocationFailure() {
+    gFailFrom = -1;
+    xmlMemSetup(free_, malloc_, realloc_, strdup_);
+}
+
+long XmlAllocationFailure::Allocations() {
+    return gAllocations;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {

@@ -1,6 +1,8 @@
 // Small helpers the converter's tests share: scratch folders and whole-file reads and writes.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,28 @@ class FileSizeLimit {
   private:
     unsigned long savedCurrent_ = 0;
     void (*previousHandler_)(int) = nullptr;
+};
+
+// Runs `body` in a child process that has given up root for the unprivileged user "nobody"
+// and gives its exit status; -1 when this process cannot change user (it is not root), so
+// the caller can skip. 125 means the child could not give up root after all.
+int RunAsNobody(const std::function<int()>& body);
+
+// Makes libxml2's allocations fail from the `failFrom`-th one on (counting from 0) for as long
+// as it lives; Allocations() tells how many were asked for so far.
+class XmlAllocationFailure {
+  public:
+    explicit XmlAllocationFailure(long failFrom);
+    ~XmlAllocationFailure();
+    XmlAllocationFailure(const XmlAllocationFailure&) = delete;
+    XmlAllocationFailure& operator=(const XmlAllocationFailure&) = delete;
+    static long Allocations();
+
+  private:
+    void (*free_)(void*) = nullptr;
+    void* (*malloc_)(std::size_t) = nullptr;
+    void* (*realloc_)(void*, std::size_t) = nullptr;
+    char* (*strdup_)(const char*) = nullptr;
 };
 
 void WriteFile(const std::string& path, std::string_view bytes);
