@@ -98,6 +98,15 @@ Destination DestinationOf(const std::string& target) {
         if ((st.st_mode & S_IWUSR) == 0) {
             throw FileError("Cannot save \"" + target + "\": the file is read-only");
         }
+        // The rename needs only the folder's permission and would hand another user's file to
+        // this one; the superuser passes. access() follows a link, so this is the file replaced.
+        if (::access(target.c_str(), W_OK) != 0) {
+            const int err = errno;
+            if (err == EACCES || err == EPERM) {
+                throw FileError("Cannot save \"" + target + "\": you may not write this file");
+            }
+            Fail("Cannot save", target, err);
+        }
         struct stat link {};
         if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             char* resolved = ::realpath(target.c_str(), nullptr);
@@ -125,19 +134,24 @@ Destination DestinationOf(const std::string& target) {
     return {target, (0666 & ~mask) | S_IRUSR | S_IWUSR};
 }
 
+// The new file is in place by now, and the message must not say that nothing was written.
+[[noreturn]] void FolderNotFlushed(const std::string& path, int err) {
+    throw FileError(
+        "File \"" + path +
+        "\" was written, but its folder could not be flushed to disk: " + std::strerror(err));
+}
+
 // Makes a rename in `folder` survive a power cut.
 void FlushFolder(const std::string& folder, const std::string& path) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throw FileError("Cannot save \"" + path +
-                        "\": its folder could not be flushed to disk: " + std::strerror(errno));
+        FolderNotFlushed(path, errno);
     }
     const int rc = ::fsync(fd);
     const int err = errno;
     ::close(fd);
     if (rc != 0) {
-        throw FileError("Cannot save \"" + path +
-                        "\": its folder could not be flushed to disk: " + std::strerror(err));
+        FolderNotFlushed(path, err);
     }
 }
 

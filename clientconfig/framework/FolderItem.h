@@ -36,7 +36,8 @@ class FolderItem {
     // when only the folder's flush fails, the new file stays in place. An earlier file's
     // permissions are kept; a new file is readable and writable by its owner. A link to a
     // regular file is replaced through: the file it points to is replaced in its own folder.
-    // Refused: a read-only file (owner-write bit clear), anything that is no regular file once
+    // Refused: a read-only file (owner-write bit clear), a file the process may not write
+    // (access() says so; never for the superuser), anything that is no regular file once
     // links are followed, a dangling link, an item that cannot be examined (a link loop). The
     // folder is never created.
     void ReplaceContents(const QByteArray& bytes) const;

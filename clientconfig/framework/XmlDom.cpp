@@ -33,6 +33,8 @@ struct ParseReport {
     int line = 0;
     int column = 0;
     std::string refused;
+    // libxml2 often has no memory left for the message either, and then gives none.
+    bool outOfMemory = false;
 };
 
 // libxml2 spreads some messages over lines ("Input is not proper UTF-8, indicate encoding !"
@@ -56,6 +58,9 @@ std::string OneLine(const std::string& text) {
 
 void OnStructuredError(void* userData, xmlErrorPtr error) {
     auto* report = static_cast<ParseReport*>(userData);
+    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) {
+        report->outOfMemory = true;
+    }
     if (error == nullptr || error->level < XML_ERR_ERROR || !report->error.empty()) {
         return;
     }
@@ -146,7 +151,7 @@ xmlDocPtr Parse(const QByteArray& bytes, const std::string& path) {
     ErrorCapture capture(&report);
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
     if (ctxt == nullptr) {
-        ThrowParseFailure(path, report.error.empty() ? "out of memory" : report.error, 0, 0);
+        throw std::bad_alloc();  // the bytes are there, so only an allocation can have failed
     }
     // Only the given bytes count: no network, no DTD loaded, entities never substituted.
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
@@ -158,11 +163,18 @@ xmlDocPtr Parse(const QByteArray& bytes, const std::string& path) {
 
     xmlParseDocument(ctxt);
     xmlDocPtr doc = ctxt->myDoc;
-    const bool ok = ctxt->wellFormed && report.error.empty() && report.refused.empty();
+    const bool outOfMemory = report.outOfMemory || ctxt->errNo == XML_ERR_NO_MEMORY;
+    const bool ok =
+        ctxt->wellFormed && report.error.empty() && report.refused.empty() && !outOfMemory;
     ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
     if (!ok) {
         xmlFreeDoc(doc);
+        // Whatever else was reported may only be a consequence; the handler for unhandled
+        // errors says "Out of memory." for this one.
+        if (outOfMemory) {
+            throw std::bad_alloc();
+        }
         if (!report.refused.empty()) {
             ThrowParseFailure(path, report.refused, report.line, report.column);
         }

@@ -59,8 +59,8 @@ class XmlDocument {
 
     // Replaces the content by the document read from `item`. Only the file's bytes are read:
     // no DTD or external entity, no network; a document that declares an entity or refers to
-    // one is refused. Throws FileError or XmlError (with line and column); the document is
-    // unchanged then.
+    // one is refused. Throws FileError or XmlError (with line and column), and std::bad_alloc
+    // when libxml2 runs out of memory; the document is unchanged then.
     void LoadFromFile(const FolderItem& item);
     // Writes `<?xml version="1.0" encoding="UTF-8"?>` and the nodes, unindented, replacing the
     // file safely. Throws NilObjectError without a document element, FileError when writing fails.

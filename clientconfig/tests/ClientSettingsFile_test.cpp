@@ -1,9 +1,14 @@
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,6 +26,24 @@
 #include "framework/Errors.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Set while a test wants every folder's flush to fail.
+std::atomic<bool> gFailFolderFlush{false};
+
+}  // namespace
+
+// Stands in for the C library's: this program's own definition is the one the framework's
+// calls reach. A folder's flush fails with EIO while a test asks for it; a file's never does.
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (gFailFolderFlush && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -66,12 +89,21 @@ class SettingsFile : public ::testing::Test {
         folder_ = fs::read_symlink("/proc/self/exe").parent_path();
         path_ = folder_ / "LWClient.xml";
         fs::remove_all(path_);
+        // A run killed in the middle of a save leaves its temporary file, which would fail
+        // every later test that looks for leftovers.
+        for (const std::string& name : Leftovers()) {
+            fs::remove(folder_ / name);
+        }
     }
     void TearDown() override {
+        gFailFolderFlush = false;
         fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(path_);
         if (!elsewhere_.empty()) {
             fs::remove_all(elsewhere_);
+        }
+        if (!otherFileSystem_.empty()) {
+            fs::remove_all(otherFileSystem_);
         }
     }
 
@@ -100,6 +132,18 @@ class SettingsFile : public ::testing::Test {
         }
         return elsewhere_;
     }
+    // Like Elsewhere(), but on a file system other than the program folder's: tmpfs under
+    // /dev/shm. Empty when there is none.
+    const fs::path& OtherFileSystem() {
+        struct stat here {};
+        struct stat shm {};
+        if (otherFileSystem_.empty() && ::stat("/dev/shm", &shm) == 0 &&
+            ::stat(folder_.c_str(), &here) == 0 && here.st_dev != shm.st_dev) {
+            otherFileSystem_ = fs::path("/dev/shm") / ("lwcfg-test-" + std::to_string(::getpid()));
+            fs::create_directories(otherFileSystem_);
+        }
+        return otherFileSystem_;
+    }
     static std::string ContentsOf(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -112,6 +156,7 @@ class SettingsFile : public ::testing::Test {
     fs::path folder_;
     fs::path path_;
     fs::path elsewhere_;
+    fs::path otherFileSystem_;
 };
 
 TEST_F(SettingsFile, DefaultsAreWrittenInTheFixedFormAndReadBack) {
@@ -449,6 +494,29 @@ TEST_F(SettingsFile, AFailedSaveLeavesTheEarlierFile) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// The rename has gone through when only the folder's flush fails: the message must not say
+// that nothing was saved, and the new file stays.
+TEST_F(SettingsFile, AFailedFolderFlushSaysTheFileWasWritten) {
+    ClientSettings().SaveToFile();
+    ClientSettings s;
+    Assign(s, kOthers);
+    gFailFolderFlush = true;
+    try {
+        s.SaveToFile();
+        ADD_FAILURE() << "the save went through";
+    } catch (const lwfw::FileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "File \"" + path_.string() +
+                      "\" was written, but its folder could not be flushed to disk: "
+                      "Input/output error");
+    }
+    gFailFolderFlush = false;
+    ClientSettings loaded;
+    loaded.LoadFromFile();
+    EXPECT_EQ(Read(loaded), (Fields{kOthers.type, kOthers.url, kOthers.path, kDefaultCommand}));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(SettingsFile, SaveKeepsTheEarlierFilesPermissions) {
     Write("<Settings/>");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -481,6 +549,96 @@ TEST_F(SettingsFile, AReadOnlyFileIsRefusedAndStaysAsItWas) {
     }
 }
 
+// The superuser passes access(), so a child takes another user's identity. The file is root's,
+// in a folder that user owns, where the rename alone would go through and hand the file over.
+TEST_F(SettingsFile, AFileTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can make a file another user may not write";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    fs::permissions(Elsewhere(), static_cast<fs::perms>(0755));
+    const fs::path theirs = Elsewhere() / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), uid, gid), 0) << std::strerror(errno);
+    fs::permissions(theirs, static_cast<fs::perms>(0755));
+    const fs::path file = theirs / "LWClient.xml";
+    std::ofstream(file, std::ios::binary) << kDefaultsWritten;
+    fs::permissions(file, static_cast<fs::perms>(0644));
+    fs::create_symlink(file, path_);
+
+    enum : int { kRefused = 10, kSaved, kOtherError, kNoUserChange, kNotReached };
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0) << std::strerror(errno);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        ::close(channel[0]);
+        ::alarm(20);  // a child that hangs must not hold up the run
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(kNoUserChange);
+        }
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0) {
+            ::_exit(kNotReached);
+        }
+        int code = kOtherError;
+        std::string message;
+        try {
+            ClientSettings s;
+            Assign(s, kOthers);
+            s.SaveToFile();
+            code = kSaved;
+        } catch (const lwfw::FileError& e) {
+            code = kRefused;
+            message = e.what();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        const ssize_t sent = ::write(channel[1], message.data(), message.size());
+        ::_exit(sent == ssize_t(message.size()) ? code : kOtherError);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            message.append(buffer, std::size_t(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << std::strerror(errno);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    switch (WEXITSTATUS(status)) {
+        case kRefused:
+            EXPECT_EQ(message,
+                      "Cannot save \"" + path_.string() + "\": you may not write this file");
+            break;
+        case kSaved:
+            ADD_FAILURE() << "the save went through";
+            break;
+        case kNoUserChange:
+            GTEST_SKIP() << "cannot change user to nobody";
+        case kNotReached:
+            GTEST_SKIP() << "nobody cannot reach " << path_ << ": a folder on the way is closed";
+        default:
+            ADD_FAILURE() << "the child ended with " << WEXITSTATUS(status) << ": " << message;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << std::strerror(errno);
+    EXPECT_EQ(st.st_uid, uid_t(0));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+    EXPECT_EQ(ContentsOf(file), kDefaultsWritten);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    for (const fs::directory_entry& e : fs::directory_iterator(theirs)) {
+        EXPECT_EQ(e.path(), file) << "left behind: " << e.path();
+    }
+}
+
 TEST_F(SettingsFile, ANewFileIsReadableAndWritableByItsOwner) {
     const mode_t saved = ::umask(0277);
     ClientSettings().SaveToFile();
@@ -492,24 +650,35 @@ TEST_F(SettingsFile, ANewFileIsReadableAndWritableByItsOwner) {
     EXPECT_EQ(Read(ClientSettings()), kDefaults);
 }
 
+// Across file systems a rename from beside the link would fail: the temporary file must be
+// made beside the file itself.
 TEST_F(SettingsFile, ALinkToAFileIsReplacedThroughTheLink) {
-    const fs::path target = Elsewhere() / "shared-settings.xml";
-    std::ofstream(target, std::ios::binary) << kDefaultsWritten;
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink(target, path_);
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "another file system" : "another folder");
+        const fs::path& folder = acrossFileSystems ? OtherFileSystem() : Elsewhere();
+        if (folder.empty()) {
+            GTEST_SKIP() << "/dev/shm is missing or on the program folder's file system";
+        }
+        const fs::path target = folder / "shared-settings.xml";
+        std::ofstream(target, std::ios::binary) << kDefaultsWritten;
+        fs::permissions(target,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_symlink(target, path_);
 
-    ClientSettings s;
-    Assign(s, kOthers);
-    s.SaveToFile();
-    ASSERT_TRUE(fs::is_symlink(path_));
-    EXPECT_EQ(fs::read_symlink(path_), target);
-    EXPECT_EQ(ModeOf(target), mode_t(0640));
-    ClientSettings loaded;
-    loaded.LoadFromFile();
-    EXPECT_EQ(Read(loaded), (Fields{kOthers.type, kOthers.url, kOthers.path, kDefaultCommand}));
-    EXPECT_TRUE(Leftovers().empty());
-    for (const fs::directory_entry& e : fs::directory_iterator(Elsewhere())) {
-        EXPECT_EQ(e.path(), target) << "left behind: " << e.path();
+        ClientSettings s;
+        Assign(s, kOthers);
+        s.SaveToFile();
+        ASSERT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(fs::read_symlink(path_), target);
+        EXPECT_EQ(ModeOf(target), mode_t(0640));
+        ClientSettings loaded;
+        loaded.LoadFromFile();
+        EXPECT_EQ(Read(loaded), (Fields{kOthers.type, kOthers.url, kOthers.path, kDefaultCommand}));
+        EXPECT_TRUE(Leftovers().empty());
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+            EXPECT_EQ(e.path(), target) << "left behind: " << e.path();
+        }
+        fs::remove(path_);
     }
 }
 

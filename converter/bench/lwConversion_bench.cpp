@@ -1,7 +1,7 @@
 // Conversion as a click runs it against libxml2 parsing the same bytes in memory and against
 // `xmllint --noout` on the same files: a folder of the real sample profiles, profiles of 1, 10
-// and 50 MB grown from their data types, a profile with 80,000 volumes, and the peak memory of
-// one conversion measured in a child process.
+// and 50 MB grown from their data types (one of 10 MB with lone CRs too), a profile with 80,000
+// volumes, and the peak memory of one conversion measured in a child process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libxml/parser.h>
@@ -25,13 +25,14 @@
 
 #include "lwFileConversionMacOSX.h"
 #include "lwProgram.h"
+#include "platform/lwXml.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The parse options of the converter's XML layer.
-constexpr int kLayerOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
+const int kLayerOptions = lwxml::XmlDocument::ParserOptions();
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -210,6 +211,20 @@ std::string GrowProfile(const std::vector<fs::path>& samples, std::size_t target
     return WithCrLf(Serialize(frame.get()));
 }
 
+// `text` with a lone CR put into each of its first `count` string values, as profiles that hold
+// CRs have them; any lone CR makes the converter re-join the whole text's lines.
+std::string WithLoneCrs(std::string text, int count) {
+    const std::string tag = "<string>";
+    for (std::size_t at = 0; count > 0 && (at = text.find(tag, at)) != std::string::npos;) {
+        at += tag.size();
+        if (at + 1 < text.size() && text[at] != '<' && text[at + 1] != '<') {
+            text.insert(at + 1, "\r");
+            --count;
+        }
+    }
+    return text;
+}
+
 // A folder of profiles beside a Data folder on the same disk, as a click finds them.
 struct Workspace {
     fs::path root;
@@ -360,8 +375,10 @@ void BM_GrownProfile(benchmark::State& state) {
         state.SkipWithError(NoSamplesMessage().c_str());
         return;
     }
-    Workspace w("grown-" + std::to_string(state.range(0)));
-    w.Add("grown.SPX", GrowProfile(samples, static_cast<std::size_t>(state.range(0)) << 20));
+    Workspace w("grown-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
+    w.Add("grown.SPX",
+          WithLoneCrs(GrowProfile(samples, static_cast<std::size_t>(state.range(0)) << 20),
+                      static_cast<int>(state.range(1))));
     Compare(state, w, state.range(0) >= 50 ? 3 : 5);
 }
 
@@ -502,7 +519,14 @@ int ConvertInChild(const char* profiles) {
 }  // namespace
 
 BENCHMARK(BM_SamplesFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GrownProfile)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrownProfile)
+    ->ArgNames({"MiB", "lone_CRs"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({50, 0})
+    ->Args({10, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volumes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPeakMemory)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -248,6 +248,16 @@ void FlushBlanks(void* ctx, ParseState* state) {
     state->pendingBlanks.clear();
 }
 
+bool AllBlank(const xmlChar* ch, int len) {
+    // Space, tab, LF and CR, as bits of a mask indexed by the character.
+    constexpr unsigned long long kBlanks =
+        (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\r');
+    for (const xmlChar* const end = ch + len; ch != end; ++ch)
+        if (*ch > ' ' || !((kBlanks >> *ch) & 1))
+            return false;
+    return true;
+}
+
 // Text is kept exactly as written; only a node that would hold nothing but blanks is never
 // built. Most of a profile's text is indentation, and building each of those nodes only to
 // drop it again would cost a good share of the parse.
@@ -260,7 +270,14 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len) {
     }
     const xmlNodePtr last = ctxt->node->last;
     const bool startsNode = !last || last->type != XML_TEXT_NODE;
-    if (startsNode && std::all_of(ch, ch + len, IsBlank)) {
+    if (startsNode && AllBlank(ch, len)) {
+        // Blanks read straight from the input with markup right behind them (indentation,
+        // nearly always) are dropped at once; others wait for what follows.
+        const xmlParserInputPtr input = ctxt->input;
+        if (input && (ch == input->cur || ch + len == input->cur) && ch[len] == '<') {
+            state->pendingBlanks.clear();
+            return;
+        }
         state->pendingBlanks.append(reinterpret_cast<const char*>(ch),
                                     static_cast<std::size_t>(len));
         if (state->pendingBlanks.size() > kMaxPendingBlanks)

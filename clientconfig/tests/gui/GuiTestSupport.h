@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QMessageBox>
@@ -37,8 +38,15 @@ inline QByteArray ReadSettings() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// With any temporary file a save killed in a run before left beside it, which would fail
+// every later test that looks for leftovers.
 inline void RemoveSettings() {
     QFile::remove(SettingsPath());
+    const QDir folder(lwfw::ProgramFolder());
+    for (const QString& name : folder.entryList({QStringLiteral(".LWClient.xml.*")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile::remove(folder.filePath(name));
+    }
 }
 
 inline QByteArray SettingsXml(const QString& type, const QString& url, const QString& path) {

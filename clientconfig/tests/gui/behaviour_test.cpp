@@ -2,6 +2,7 @@
 // and what the user sees when loading or saving fails.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -82,12 +83,15 @@ bool IsFifo(const QString& path) {
 
 constexpr char kSizeLimitedChild[] = "LW_TEST_SIZE_LIMITED_SAVE";
 constexpr rlim_t kChildFileSizeLimit = 256;
+// A child whose load fails waits on a box nobody closes: its alarm ends it after this long.
+constexpr unsigned kChildSeconds = 10;
 
 // The child's side of fileSizeLimitFailsTheSave: a fresh process of this program, started with
 // SIGXFSZ at its default as a user starts the program, runs the program's own start-up chain.
 // Once the window is up, writes are limited and a long URL is saved; the box's text goes to
 // stdout. Should the start-up not ignore SIGXFSZ, the signal ends the child.
 int RunSizeLimitedSave(int argc, char** argv) {
+    ::alarm(kChildSeconds);
     std::signal(SIGXFSZ, SIG_DFL);
     lwfw::Runtime runtime(argc, argv);
     RegisterClasses();
@@ -409,12 +413,13 @@ class BehaviourTest : public QObject {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        if (!child.waitForFinished(60000)) {
+        if (!child.waitForFinished(int(kChildSeconds + 5) * 1000)) {
             child.kill();
             child.waitForFinished();
             QFAIL("the child did not end");
         }
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+                 "the child was killed: by SIGXFSZ, or by its alarm after a box nobody closed");
         QCOMPARE(child.exitCode(), 0);
         const QString shown = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
         QVERIFY2(shown.contains(u"LWClient.xml"_s), qPrintable(shown));
