@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -188,19 +187,12 @@ TEST(FindFolderFiles, UnreadableFolderGivesNothing) {
     if (geteuid() != 0) {
         EXPECT_TRUE(listsNothing());
     } else {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const uid_t nobody = 65534;
-            if (setgid(nobody) != 0 || setuid(nobody) != 0) {
-                _exit(2);
-            }
-            _exit(listsNothing() ? 0 : 1);
+        const int status = lwtest::RunAsNobody([&] { return listsNothing() ? 0 : 1; });
+        if (status == -1 || status == 125) {
+            fs::permissions(locked, fs::perms::owner_all);
+            GTEST_SKIP() << "cannot change user to nobody";
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not give up root";
+        EXPECT_EQ(status, 0);
     }
     fs::permissions(locked, fs::perms::owner_all);
 }
