@@ -27,11 +27,13 @@ const char* FindOrEnd(const char* from, const char* end, char c) {
 }
 
 // Every line (ended by CR LF, a lone CR or a lone LF) followed by CR LF. Each kind of line end
-// is looked for once past the previous one, so the whole text is scanned once.
+// is looked for once past the previous one, so the whole text is scanned once; lines that end
+// in CR LF already are copied together.
 std::string JoinLinesWithCrLf(std::string_view text) {
     std::string result;
     result.reserve(text.size() + text.size() / 16 + 2);
-    const char* p = text.data();
+    const char* copied = text.data();  // the text before this is in `result`
+    const char* p = copied;
     const char* const end = p + text.size();
     const char* cr = FindOrEnd(p, end, '\r');
     const char* lf = FindOrEnd(p, end, '\n');
@@ -43,13 +45,17 @@ std::string JoinLinesWithCrLf(std::string_view text) {
             lf = FindOrEnd(p, end, '\n');
         }
         const char* const lineEnd = std::min(cr, lf);
-        result.append(p, lineEnd).append("\r\n");
         if (lineEnd == end) {
-            break;
+            return result.append(copied, end).append("\r\n");
         }
-        p = lineEnd + (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        if (lineEnd == cr && lineEnd + 1 < end && lineEnd[1] == '\n') {
+            p = lineEnd + 2;
+            continue;
+        }
+        result.append(copied, lineEnd).append("\r\n");
+        copied = p = lineEnd + 1;
     }
-    return result;
+    return result.append(copied, end);
 }
 
 // XML reads CR LF and LF alike, but counts no line at a CR alone.

@@ -333,6 +333,7 @@ TEST(ProfileText, LinesReJoinedWithCrLfUpToNul) {
         {"", ""},
         {"a", "a\r\n"},
         {"a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"a\r\nb\r\n\rc\r\nd\r\n", "a\r\nb\r\n\r\nc\r\nd\r\n"},
         {"\n\r\r\n\r", "\r\n\r\n\r\n\r\n"},
         {std::string("x\ry\0z\r\n", 7), "x\r\ny\r\n"},
         {std::string("\0x", 2), ""},
