@@ -276,7 +276,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     // Nor is another user's file: the rename needs only the folder's permission and would hand
     // that file to this user.
     if (target.exists && access(target.path.c_str(), W_OK) != 0) {
-        if (errno == EACCES) {
+        if (errno == EACCES || errno == EPERM) {
             throw std::runtime_error("Cannot write file \"" + path +
                                      "\": you may not write this file");
         }
