@@ -207,8 +207,21 @@ struct XmlFreeDeleter {
     void operator()(void* p) const { xmlFree(p); }
 };
 
+// A new element of `doc`, not yet in the tree; std::bad_alloc when libxml2 ran out of memory.
+xmlNodePtr NewElement(xmlDocPtr doc, const std::string& tag) {
+    MemoryWatch watch;
+    std::unique_ptr<xmlNode, NodeDeleter> created(xmlNewDocNode(doc, nullptr, Xc(tag), nullptr));
+    if (!created)
+        throw std::bad_alloc();
+    watch.Check();
+    return created.release();
+}
+
+// Space, tab, LF and CR, as bits of a mask indexed by the character.
 bool IsBlank(xmlChar c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    constexpr unsigned long long kBlanks =
+        (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\r');
+    return c <= ' ' && ((kBlanks >> c) & 1);
 }
 
 bool IsWhitespaceOnly(const xmlChar* s) {
@@ -248,16 +261,6 @@ void FlushBlanks(void* ctx, ParseState* state) {
     state->pendingBlanks.clear();
 }
 
-bool AllBlank(const xmlChar* ch, int len) {
-    // Space, tab, LF and CR, as bits of a mask indexed by the character.
-    constexpr unsigned long long kBlanks =
-        (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\r');
-    for (const xmlChar* const end = ch + len; ch != end; ++ch)
-        if (*ch > ' ' || !((kBlanks >> *ch) & 1))
-            return false;
-    return true;
-}
-
 // Text is kept exactly as written; only a node that would hold nothing but blanks is never
 // built. Most of a profile's text is indentation, and building each of those nodes only to
 // drop it again would cost a good share of the parse.
@@ -270,7 +273,7 @@ void OnCharacters(void* ctx, const xmlChar* ch, int len) {
     }
     const xmlNodePtr last = ctxt->node->last;
     const bool startsNode = !last || last->type != XML_TEXT_NODE;
-    if (startsNode && AllBlank(ch, len)) {
+    if (startsNode && std::all_of(ch, ch + len, IsBlank)) {
         // Blanks read straight from the input with markup right behind them (indentation,
         // nearly always) are dropped at once; others wait for what follows.
         const xmlParserInputPtr input = ctxt->input;
@@ -608,12 +611,7 @@ XmlNode XmlNode::ChildByName(std::string_view name) const {
 XmlNode XmlNode::AddChild(std::string_view name) const {
     xmlNodePtr n = Require(node_);
     const std::string tag(name);
-    MemoryWatch watch;
-    std::unique_ptr<xmlNode, NodeDeleter> created(xmlNewDocNode(n->doc, nullptr, Xc(tag), nullptr));
-    if (!created)
-        throw std::bad_alloc();
-    watch.Check();
-    xmlNodePtr child = created.release();
+    xmlNodePtr child = NewElement(n->doc, tag);
     xmlAddChild(n, child);
     if (auto* cache = XmlDocument::CacheOf(n)) {
         cache->ChildrenChanged(n, false);
@@ -725,12 +723,7 @@ XmlNode XmlDocument::AddRoot(std::string_view name) {
     if (xmlDocGetRootElement(doc_))
         throw XmlError("The document already has a root element");
     const std::string tag(name);
-    MemoryWatch watch;
-    std::unique_ptr<xmlNode, NodeDeleter> created(xmlNewDocNode(doc_, nullptr, Xc(tag), nullptr));
-    if (!created)
-        throw std::bad_alloc();
-    watch.Check();
-    xmlNodePtr root = created.release();
+    xmlNodePtr root = NewElement(doc_, tag);
     xmlDocSetRootElement(doc_, root);
     return XmlNode(root);
 }

@@ -46,6 +46,12 @@ const char* const kProfile =
     "<key>_dataType</key><string>SPSoftwareDataType</string><key>_items</key><array><dict>"
     "<key>local_host_name</key><string>host</string></dict></array></dict></array></plist>\n";
 
+// kProfile for another machine.
+std::string WithHostName(const std::string& name) {
+    std::string profile = kProfile;
+    return profile.replace(profile.find(">host<") + 1, 4, name);
+}
+
 // Closes every message box that opens while it lives, noting its text and the cursor shown
 // while it was open.
 class BoxCloser {
@@ -203,8 +209,7 @@ class MainWindowTest : public QObject {
 
     // One machine's inventory must not be replaced by another's, nor its profile deleted.
     void profilesSharingADocumentKeepTheSecond() {
-        std::string second = kProfile;
-        second.replace(second.find(">host<") + 1, 4, "other");
+        const std::string second = WithHostName("other");
         Put("mac.SPX");
         Put("mac.spx", second.c_str());
         window->chkDeleteFiles->click();
@@ -226,8 +231,7 @@ class MainWindowTest : public QObject {
     // A document reached through a link is the file it points to: a later profile must not
     // replace what an earlier one wrote there.
     void aLinkToAnEarlierDocumentKeepsTheLaterProfile() {
-        std::string second = kProfile;
-        second.replace(second.find(">host<") + 1, 4, "other");
+        const std::string second = WithHostName("other");
         Put("a.spx", second.c_str());
         Put("b.spx");
         lwtest::WriteFile(*data / "b.lwinv", "an earlier run's");
@@ -251,8 +255,7 @@ class MainWindowTest : public QObject {
 
     // Where the file system keeps the names apart, so are the documents.
     void namesDifferingInCaseAreTwoDocuments() {
-        std::string second = kProfile;
-        second.replace(second.find(">host<") + 1, 4, "other");
+        const std::string second = WithHostName("other");
         Put("Mac.spx");
         Put("mac.spx", second.c_str());
         window->chkDeleteFiles->click();
